@@ -1,0 +1,73 @@
+#include "VGame.h"
+
+#include "Velox/VCommand.h"
+#include "Velox/VTrace.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+VGame::VGame() {
+    if (const char* frames = std::getenv("VELOX_EXIT_AFTER_FRAMES"); frames && *frames)
+        exit_after_frames_ = std::atol(frames);
+}
+
+VGame::~VGame() { shutdown(); }
+
+Status VGame::init(const char* title) {
+    Status status = CVApplication::init(title);
+    if (Failed(status))
+        return status;
+    return S_OK;
+}
+
+void VGame::add_entity(std::unique_ptr<CVObject> entity) {
+    loop_entities_.push_back(entity.release());
+}
+
+void VGame::shutdown() {
+    for (CVObject* entity : loop_entities_)
+        delete entity;
+    loop_entities_.clear();
+}
+
+void VGame::poll_input() {
+    // Device events not taken by the input manager are dropped so they never pile up.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYMAPCHANGED);
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_LASTEVENT - 1);
+    if (exit_after_frames_ >= 0 && frame_count() == exit_after_frames_) {
+        Trace("exit requested in frame %ld\n", static_cast<long>(frame_count()));
+        g_commands.send("exit", "exit", "", 0);
+    }
+}
+
+void VGame::update_entities() {
+    float dt = g_frame_time * g_time_scale;
+    g_last_time_scale = g_time_scale;
+    for (CVObject* entity : loop_entities_) {
+        Status status = entity->update(dt);
+        if (Failed(status)) {
+            VELOX_TRACE_ERROR(status);
+            break;
+        }
+    }
+}
+
+void VGame::game_mode_step() {}
+
+Status VGame::frame() {
+    if (Failed(CVApplication::frame())) {
+        Trace("app exit\n");
+        return E_FAIL;
+    }
+    if (!g_active)
+        return S_OK;
+    poll_input();
+    update_entities();
+    // Explosion manager (during a level).
+    // Render.
+    // Music: end-of-track handling of the menu player, then the game player.
+    game_mode_step();
+    g_commands.sweep();
+    return S_OK;
+}

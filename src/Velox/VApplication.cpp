@@ -1,0 +1,161 @@
+#include "Velox/VApplication.h"
+
+#include "Velox/VCommand.h"
+#include "Velox/VSettings.h"
+#include "Velox/VTrace.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+float g_frame_time = 0;
+float g_total_time = 0;
+float g_time_scale = 1.0f;
+bool g_active = true;
+float g_last_time_scale = 1.0f;
+
+CVApplication::CVApplication() {
+    if (const char* fixed = std::getenv("VELOX_FRAME_TIME"); fixed && *fixed)
+        fixed_frame_time_ = static_cast<float>(std::atof(fixed));
+}
+
+CVApplication::~CVApplication() {
+    loop_entities_.clear();
+    if (window_)
+        SDL_DestroyWindow(window_);
+    if (sdl_video_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Status CVApplication::init(const char* title) {
+    // 1. Game archives.
+    // 2. Configuration file; written from the current settings when unreadable.
+    // 3. Window.
+    if (Failed(create_window(title))) {
+        Trace("Can't create window\n");
+        return E_FAIL;
+    }
+    // 4. Strings table.
+    // 5. Graphics device.
+    // 6. Input devices.
+    // 7. Action table.
+    // 8. Sound engine.
+    // 9. Timer.
+    frequency_ = SDL_GetPerformanceFrequency();
+    last_reading_ = SDL_GetPerformanceCounter();
+    g_frame_time = 0;
+    g_total_time = 0;
+    return S_OK;
+}
+
+Status CVApplication::create_window(const char* title) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Trace("SDL video: %s\n", SDL_GetError());
+        return E_FAIL;
+    }
+    sdl_video_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    flags |= g_settings.full_screen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               g_settings.screen_width, g_settings.screen_height, flags);
+    if (!window_) {
+        Trace("SDL window: %s\n", SDL_GetError());
+        return E_FAIL;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    return S_OK;
+}
+
+void CVApplication::read_clock() {
+    std::uint64_t reading = SDL_GetPerformanceCounter();
+    g_frame_time = fixed_frame_time_ >= 0
+                       ? fixed_frame_time_
+                       : static_cast<float>(double(reading - last_reading_) / double(frequency_));
+    last_reading_ = reading;
+    g_total_time += g_frame_time;
+}
+
+// Window-system events are taken one per frame; keyboard, mouse and joystick
+// events stay in the queue for the input manager.
+bool CVApplication::take_window_event(SDL_Event& event) {
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) == 1)
+        return true;
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_TEXTEDITING, SDL_TEXTINPUT) == 1;
+}
+
+void CVApplication::handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        quit_ = true;
+        break;
+    case SDL_TEXTINPUT: {
+        // One "key" command per typed character, with its code.
+        const auto* text = reinterpret_cast<const unsigned char*>(event.text.text);
+        for (; *text; ++text)
+            g_commands.sendf("interface", "key", 0, "%u", static_cast<unsigned>(*text));
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            deactivate();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            activate(true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            activate(false);
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CVApplication::deactivate() {
+    g_active = false;
+    SDL_ShowCursor(SDL_ENABLE);
+    // The music players that play are paused here: menu music, then game music.
+}
+
+void CVApplication::activate(bool restore_graphics) {
+    g_active = true;
+    SDL_ShowCursor(SDL_DISABLE);
+    g_frame_time = 0;
+    if (restore_graphics) {
+        // The graphics device restores what a lost context dropped.
+    }
+    // The music players with a loaded track are (re)started: game music, then menu music.
+}
+
+Status CVApplication::frame() {
+    ++frame_count_;
+    read_clock();
+
+    SDL_Event event;
+    if (take_window_event(event)) {
+        handle_event(event);
+        if (quit_)
+            return E_FAIL;
+    }
+
+    if (g_commands.mailbox("exit")) {
+        // The configuration file is written here from the current settings.
+        return E_FAIL;
+    }
+    return S_OK;
+}

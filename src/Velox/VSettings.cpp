@@ -1,0 +1,3 @@
+#include "Velox/VSettings.h"
+
+CVSettings g_settings;

@@ -1,0 +1,38 @@
+// Process-level services of the operating system: the single-instance guard,
+// the game directory, the error message box and opening the shortcut file.
+#pragma once
+
+#include <string>
+
+// Holds a system-wide name while alive. A second process asking for the same
+// name gets acquired() == false. The name is freed when the process ends, even
+// when it is killed.
+class CVInstanceGuard {
+public:
+    explicit CVInstanceGuard(const char* name);
+    ~CVInstanceGuard();
+    CVInstanceGuard(const CVInstanceGuard&) = delete;
+    CVInstanceGuard& operator=(const CVInstanceGuard&) = delete;
+    bool acquired() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Makes the folder of the running executable the working directory, so the game
+// finds its data whatever folder it was started from. False when it cannot.
+bool VEnterGameDirectory();
+
+// Shows a modal error box; returns when the user dismissed it (or at once when
+// no display can show it).
+void VShowErrorBox(const char* caption, const char* text);
+
+// Reads the web address of a shortcut file: the "URL=" line of an Internet
+// shortcut, or the first line of a plain text file. Only http, https and file
+// addresses are returned; anything else gives an empty string.
+std::string VShortcutAddress(const char* path);
+
+// Opens the shortcut's address with the desktop's handler. The address is
+// handed to the desktop as a URL, never run as a command. Failures are ignored.
+// VELOX_OPEN_URL=0 in the environment traces the address without opening it.
+void VOpenShortcut(const char* path);

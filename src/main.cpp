@@ -1,0 +1,66 @@
+// Program entry: the single-instance guard, the shortcut check, the launcher,
+// the game's main loop, the orderly shutdown and opening the shortcut at exit.
+#include "VGame.h"
+
+#include "Velox/VRandom.h"
+#include "Velox/VTrace.h"
+#include "Velox/platform/VSystem.h"
+
+#include <SDL.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr const char* kTitle = "Halcyra";
+
+std::uint32_t RandomSeed() {
+    if (const char* seed = std::getenv("VELOX_SEED"); seed && *seed)
+        return static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10));
+    return static_cast<std::uint32_t>(std::time(nullptr)) ^ SDL_GetTicks();
+}
+
+} // namespace
+
+int main(int, char**) {
+    std::setlocale(LC_ALL, "C");
+    VEnterGameDirectory();
+
+    CVInstanceGuard guard("QZ2_started");
+    if (!guard.acquired()) {
+        Trace("exiting...\n");
+        return 0;
+    }
+
+    if (FILE* shortcut = std::fopen("play.url", "rb")) {
+        std::fclose(shortcut);
+    } else {
+        VShowErrorBox(kTitle,
+                      "Some files are corrupt. The game may not run. Please reinstall the game.");
+        Trace("exiting...\n");
+        return 0;
+    }
+
+    // The launcher runs here and returns whether the player chose Start.
+    bool start = true;
+    if (start) {
+        VSrand(RandomSeed());
+        VGame game;
+        if (Succeeded(game.init(kTitle))) {
+            while (Succeeded(game.frame())) {
+            }
+        }
+        Trace("game closing...\n");
+        // The menu music, then the game music, stop here.
+        game.shutdown();
+        Trace("CoUninitialize...\n");
+    }
+
+    VOpenShortcut("play.url");
+    Trace("exiting...\n");
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "Velox/VMath.h"
+#include <gtest/gtest.h>
+TEST(Math, Placeholder) { EXPECT_TRUE(true); }
