@@ -1,0 +1,60 @@
+// The file layer: every data file is read through CVFile, which takes a loose
+// file first and otherwise the copy in the game archives (velox<N>.dat in the
+// data directory, highest number first). Sounds and music are the exception:
+// they are read straight from their folders.
+//
+// Paths are game paths (backslashes, any case); see VPath.h.
+#pragma once
+
+#include "Velox/VStatus.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Finds, checks and indexes every archive of the data directory "Velox".
+Status OpenArchives();
+// Forgets every archive (tests and tools that open archives more than once).
+void CloseArchives();
+
+class CVFile {
+public:
+    CVFile(std::string_view path, bool scrambled = false);
+
+    Status load();
+    const std::uint8_t* data() const { return data_.data(); }
+    int size() const { return static_cast<int>(data_.size()); }
+
+    // Sequential reads from the cursor. They never read past the data: a read
+    // that would is refused (bytes are zeroed, strings empty) and failed() turns true.
+    bool read(void* destination, int n);
+    std::int32_t read_int();
+    std::string read_string();
+    bool failed() const { return failed_; }
+    int cursor() const { return cursor_; }
+
+private:
+    std::string path_;
+    bool scrambled_;
+    std::vector<std::uint8_t> data_;
+    int cursor_ = 0;
+    bool failed_ = false;
+};
+
+class CVFileWriter {
+public:
+    CVFileWriter(std::string_view path, bool scrambled = false);
+
+    void write_int(std::int32_t value);
+    void write_string(std::string_view text);
+    void write(const void* bytes, std::size_t n);
+    // Writes to a temporary file beside the target and renames it into place, so
+    // a crash never leaves a half-written file.
+    Status save();
+
+private:
+    std::string path_;
+    bool scrambled_;
+    std::vector<std::uint8_t> data_;
+};
