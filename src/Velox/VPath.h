@@ -1,7 +1,7 @@
 // Game paths to disk paths.
 //
-// Data names game paths with backslashes and in any case ("Velox\Objects\
-// Fighter1.adf"). VResolvePath converts the separators and matches each
+// Data names game paths with backslashes and in any case, such as
+// "Velox\Objects\Fighter1.adf". VResolvePath converts the separators and matches each
 // component case-insensitively in its folder, an exact match first, so data
 // keeps readable names on a case-sensitive file system. Components that do not
 // exist are kept as given, so a file about to be written gets its name as asked
