@@ -154,6 +154,7 @@ Status CVApplication::frame() {
     }
 
     if (g_commands.mailbox("exit")) {
+        Trace("exit in frame %lld\n", static_cast<long long>(frame_count_));
         // The configuration file is written here from the current settings.
         return E_FAIL;
     }

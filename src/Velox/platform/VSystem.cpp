@@ -46,6 +46,7 @@ bool VEnterGameDirectory() {
 }
 
 void VShowErrorBox(const char* caption, const char* text) {
+    Trace("message box \"%s\": %s\n", caption, text);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0)
         Trace("message box: %s\n", SDL_GetError());
 }
