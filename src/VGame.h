@@ -24,6 +24,8 @@ public:
 
     // Appends an entity to the loop; the game takes ownership.
     void add_entity(std::unique_ptr<CVObject> entity);
+    // Benchmarks of the loop itself switch the drawing off.
+    void set_rendering(bool on) { rendering_ = on; }
 
 private:
     void poll_input();
@@ -31,4 +33,5 @@ private:
     void game_mode_step();
 
     long exit_after_frames_ = -1;
+    bool rendering_ = true;
 };

@@ -1,0 +1,30 @@
+# Sourced by the integration tests that run the real program.
+# Gives each test a private game directory: a copy of the executable and
+# play.url beside a link to the built data, so files the game writes (Velox.cfg)
+# land in the test's own folder.
+set -uo pipefail
+
+build=${VELOX_BUILD_DIR:?VELOX_BUILD_DIR must name the build tree}
+built_game=$build/game
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+export VELOX_AUTOSTART=1 VELOX_OPEN_URL=0 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+game=$work/game
+mkdir -p "$game"
+cp "$built_game/halcyra" "$built_game/play.url" "$game/"
+ln -s "$built_game/Velox" "$game/Velox"
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "--- $log"; cat "$log"; } >&2
+    done
+    exit 1
+}
+
+# Milliseconds since the epoch.
+now_ms() { date +%s%3N; }
+
+# The abstract socket that marks a running copy of the game.
+guard_taken() { grep -q '@QZ2_started' /proc/net/unix; }
