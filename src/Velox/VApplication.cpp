@@ -1,7 +1,10 @@
 #include "Velox/VApplication.h"
 
 #include "Velox/VCommand.h"
+#include "Velox/VConfig.h"
+#include "Velox/VFile.h"
 #include "Velox/VSettings.h"
+#include "Velox/VStrings.h"
 #include "Velox/VTrace.h"
 
 #include <SDL.h>
@@ -29,13 +32,20 @@ CVApplication::~CVApplication() {
 
 Status CVApplication::init(const char* title) {
     // 1. Game archives.
+    OpenArchives();
     // 2. Configuration file; written from the current settings when unreadable.
+    if (Failed(ReadConfig("Velox.cfg")))
+        WriteConfig("Velox.cfg");
     // 3. Window.
     if (Failed(create_window(title))) {
         Trace("Can't create window\n");
         return E_FAIL;
     }
     // 4. Strings table.
+    if (Failed(LoadStrings())) {
+        Trace("Can't load strings\n");
+        return E_FAIL;
+    }
     // 5. Graphics device.
     // 6. Input devices.
     // 7. Action table.
@@ -155,7 +165,7 @@ Status CVApplication::frame() {
 
     if (g_commands.mailbox("exit")) {
         Trace("exit in frame %lld\n", static_cast<long long>(frame_count_));
-        // The configuration file is written here from the current settings.
+        WriteConfig("Velox.cfg");
         return E_FAIL;
     }
     return S_OK;

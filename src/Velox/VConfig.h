@@ -5,6 +5,7 @@
 
 #include "Velox/VStatus.h"
 
+#include <string>
 #include <string_view>
 
 enum class CVConfigRead {
@@ -24,3 +25,5 @@ Status ReadConfig(std::string_view path, CVConfigRead mode = CVConfigRead::Full)
 void ParseConfig(const void* data, std::size_t size, CVConfigRead mode = CVConfigRead::Full);
 // Writes g_settings; a file that cannot be written is skipped silently (traced).
 void WriteConfig(std::string_view path, CVConfigWrite mode = CVConfigWrite::Full);
+// The text WriteConfig writes.
+std::string ConfigText(CVConfigWrite mode = CVConfigWrite::Full);

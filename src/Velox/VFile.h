@@ -23,6 +23,8 @@ public:
     CVFile(std::string_view path, bool scrambled = false);
 
     Status load();
+    // Takes bytes already in memory in place of load() (tools, tests, fuzzing).
+    void assign(const void* bytes, std::size_t n);
     const std::uint8_t* data() const { return data_.data(); }
     int size() const { return static_cast<int>(data_.size()); }
 
@@ -41,6 +43,10 @@ private:
     int cursor_ = 0;
     bool failed_ = false;
 };
+
+// Writes `n` bytes to the game path `path` through a temporary file beside it
+// ("<target>.tmp") that is renamed into place; traces and fails when it cannot.
+Status VWriteFileAtomically(std::string_view path, const void* bytes, std::size_t n);
 
 class CVFileWriter {
 public:

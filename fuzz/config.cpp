@@ -1,0 +1,16 @@
+// Fuzzes the configuration file parser in both read modes and writes the
+// result back to text.
+#include "Velox/VConfig.h"
+#include "Velox/VSettings.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    g_settings = CVSettings();
+    ParseConfig(data, size, CVConfigRead::Launcher);
+    ParseConfig(data, size, CVConfigRead::Full);
+    std::string text = ConfigText(CVConfigWrite::Full);
+    if (text.empty() || text.back() != '\n')
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,12 @@
+// Fuzzes the strings file parser.
+#include "Velox/VStrings.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ClearStrings();
+    ParseStrings(data, size);
+    if (Text("level1") != "001" || Text("level16") != "016")
+        std::abort();
+    return 0;
+}
