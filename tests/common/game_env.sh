@@ -28,3 +28,14 @@ now_ms() { date +%s%3N; }
 
 # The abstract socket that marks a running copy of the game.
 guard_taken() { grep -q '@QZ2_started' /proc/net/unix; }
+
+# in_order FILE LINE...: every LINE occurs in FILE as a whole line, in this order.
+in_order() {
+    local file=$1 previous=0 number
+    shift
+    for line in "$@"; do
+        number=$(grep -n -x -F -- "$line" "$file" | head -n 1 | cut -d: -f1)
+        [ -n "$number" ] && [ "$number" -gt "$previous" ] || return 1
+        previous=$number
+    done
+}

@@ -9,4 +9,5 @@ grep -qx 'exit requested in frame 5' "$work/trace.log" || fail "the exit message
 grep -qx 'exit in frame 6' "$work/trace.log" || fail "the game did not leave in the next frame"
 grep -qx 'app exit' "$work/trace.log" || fail "no app exit"
 grep -qx 'opening https://halcyra.example.org/' "$work/trace.log" || fail "play.url was not opened"
-[ "$(tail -n 1 "$work/trace.log")" = "exiting..." ] || fail "last trace line is not exiting..."
+in_order "$work/trace.log" 'exit in frame 6' 'app exit' 'game closing...' 'CoUninitialize...' \
+    'opening https://halcyra.example.org/' 'exiting...' || fail "shutdown steps out of order"

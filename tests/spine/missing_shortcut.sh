@@ -26,5 +26,6 @@ status=$?
 grep -qF 'message box "Halcyra": Some files are corrupt. The game may not run. Please reinstall the game.' \
     "$work/trace.log" || fail "no message box text in the trace"
 ! grep -q 'game closing' "$work/trace.log" || fail "the game started anyway"
-[ "$(tail -n 1 "$work/trace.log")" = "exiting..." ] || fail "last trace line is not exiting..."
+in_order "$work/trace.log" 'message box "Halcyra": Some files are corrupt. The game may not run. Please reinstall the game.' \
+    'exiting...' || fail "the entry did not leave after the message box"
 [ ! -e "$game/Velox.cfg" ] || fail "the settings file was written"
