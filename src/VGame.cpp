@@ -1,6 +1,9 @@
 #include "VGame.h"
 
+#include "VSoundCache.h"
+
 #include "Velox/VCommand.h"
+#include "Velox/VMusic.h"
 #include "Velox/VTrace.h"
 
 #include <SDL.h>
@@ -18,6 +21,10 @@ Status VGame::init(const char* title) {
     Status status = CVApplication::init(title);
     if (Failed(status))
         return status;
+    // The sound cache loads every pooled voice now, so a level never waits for a file.
+    auto sound_cache = std::make_unique<CVSoundCache>();
+    sound_cache->init();
+    add_entity(std::move(sound_cache));
     return S_OK;
 }
 
@@ -67,6 +74,8 @@ Status VGame::frame() {
     // Explosion manager (during a level).
     // Render.
     // Music: end-of-track handling of the menu player, then the game player.
+    g_menu_music.service();
+    g_game_music.service();
     game_mode_step();
     g_commands.sweep();
     return S_OK;

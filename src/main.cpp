@@ -2,6 +2,7 @@
 // the game's main loop, the orderly shutdown and opening the shortcut at exit.
 #include "VGame.h"
 
+#include "Velox/VMusic.h"
 #include "Velox/VRandom.h"
 #include "Velox/VTrace.h"
 #include "Velox/platform/VSystem.h"
@@ -54,7 +55,8 @@ int main(int, char**) {
             }
         }
         Trace("game closing...\n");
-        // The menu music, then the game music, stop here.
+        g_menu_music.stop();
+        g_game_music.stop();
         game.shutdown();
         Trace("CoUninitialize...\n");
     }

@@ -1,8 +1,10 @@
 #include "Velox/VApplication.h"
 
+#include "Velox/VAudio.h"
 #include "Velox/VCommand.h"
 #include "Velox/VConfig.h"
 #include "Velox/VFile.h"
+#include "Velox/VMusic.h"
 #include "Velox/VSettings.h"
 #include "Velox/VStrings.h"
 #include "Velox/VTrace.h"
@@ -49,7 +51,11 @@ Status CVApplication::init(const char* title) {
     // 5. Graphics device.
     // 6. Input devices.
     // 7. Action table.
-    // 8. Sound engine.
+    // 8. Sound engine. A machine without a sound device runs silent instead.
+    if (Failed(g_audio.init(window_))) {
+        Trace("Can't init audio\n");
+        return E_FAIL;
+    }
     // 9. Timer.
     frequency_ = SDL_GetPerformanceFrequency();
     last_reading_ = SDL_GetPerformanceCounter();
@@ -139,7 +145,11 @@ void CVApplication::handle_event(const SDL_Event& event) {
 void CVApplication::deactivate() {
     g_active = false;
     SDL_ShowCursor(SDL_ENABLE);
-    // The music players that play are paused here: menu music, then game music.
+    // The music players that play are paused: menu music, then game music.
+    if (g_menu_music.playing())
+        g_menu_music.pause();
+    if (g_game_music.playing())
+        g_game_music.pause();
 }
 
 void CVApplication::activate(bool restore_graphics) {
@@ -150,6 +160,10 @@ void CVApplication::activate(bool restore_graphics) {
         // The graphics device restores what a lost context dropped.
     }
     // The music players with a loaded track are (re)started: game music, then menu music.
+    if (g_game_music.loaded())
+        g_game_music.run();
+    if (g_menu_music.loaded())
+        g_menu_music.run();
 }
 
 Status CVApplication::frame() {
