@@ -87,19 +87,10 @@ Status CVFile::load() {
             std::fclose(file);
             return E_FAIL;
         }
-        // Read and unscramble in slices that stay in the cache, rather than
-        // making a second pass over the whole file.
+        // One read of the whole entry, then one pass to unscramble it.
         data_.resize(static_cast<std::size_t>(entry->size));
-        constexpr std::size_t kSlice = 64 * 1024;
-        std::size_t got = 0;
-        while (got < data_.size()) {
-            std::size_t want = std::min(kSlice, data_.size() - got);
-            std::size_t n = std::fread(data_.data() + got, 1, want, file);
-            VUnscramble(data_.data() + got, n, got);
-            got += n;
-            if (n < want)
-                break;
-        }
+        std::size_t got = std::fread(data_.data(), 1, data_.size(), file);
+        VUnscramble(data_.data(), got);
         std::fclose(file);
         data_.resize(got); // an archive shortened since start-up: keep what was read
         return got == static_cast<std::size_t>(entry->size) ? S_OK : E_FAIL;

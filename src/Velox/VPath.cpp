@@ -3,24 +3,45 @@
 #include "Velox/VText.h"
 
 #include <dirent.h>
+#include <mutex>
+#include <unordered_map>
 #include <sys/stat.h>
 
 namespace {
 
+// Folder listings by lower-case name, kept while the folder's modification time
+// (nanoseconds) and inode stay the same: adding, removing or renaming an entry
+// changes the time, so the cache never hides a new file.
+struct Listing {
+    struct timespec mtime{};
+    ino_t inode = 0;
+    std::unordered_map<std::string, std::string> by_lower; // first entry of each name wins
+};
+
+std::mutex g_cache_mutex; // the music thread resolves paths too
+std::unordered_map<std::string, Listing> g_listings;
+
 // The entry of `folder` that equals `name` ignoring case, or empty when none does.
 std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+    const std::string path = folder.empty() ? "." : folder;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return {};
-    std::string wanted = VLower(name), found;
-    while (dirent* entry = readdir(dir)) {
-        if (VLower(entry->d_name) == wanted) {
-            found = entry->d_name;
-            break;
+    std::lock_guard lock(g_cache_mutex);
+    Listing& listing = g_listings[path];
+    if (listing.inode != info.st_ino || listing.mtime.tv_sec != info.st_mtim.tv_sec ||
+        listing.mtime.tv_nsec != info.st_mtim.tv_nsec) {
+        listing.by_lower.clear();
+        listing.inode = info.st_ino;
+        listing.mtime = info.st_mtim;
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* entry = readdir(dir))
+                listing.by_lower.emplace(VLower(entry->d_name), entry->d_name);
+            closedir(dir);
         }
     }
-    closedir(dir);
-    return found;
+    auto it = listing.by_lower.find(VLower(name));
+    return it == listing.by_lower.end() ? std::string() : it->second;
 }
 
 bool Exists(const std::string& path) {
