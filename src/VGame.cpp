@@ -6,8 +6,6 @@
 #include "Velox/VMusic.h"
 #include "Velox/VTrace.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 
 VGame::VGame() {
@@ -39,9 +37,7 @@ void VGame::shutdown() {
 }
 
 void VGame::poll_input() {
-    // Device events not taken by the input manager are dropped so they never pile up.
-    SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYMAPCHANGED);
-    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_LASTEVENT - 1);
+    input_.update();
     if (exit_after_frames_ >= 0 && frame_count() == exit_after_frames_) {
         Trace("exit requested in frame %ld\n", static_cast<long>(frame_count()));
         g_commands.send("exit", "exit", "", 0);
@@ -67,8 +63,10 @@ Status VGame::frame() {
         Trace("app exit\n");
         return E_FAIL;
     }
-    if (!g_active)
+    if (!g_active) {
+        input_.update(); // sends nothing; keeps device events from piling up
         return S_OK;
+    }
     poll_input();
     update_entities();
     // Explosion manager (during a level).

@@ -1,6 +1,7 @@
 // Program entry: the single-instance guard, the shortcut check, the launcher,
 // the game's main loop, the orderly shutdown and opening the shortcut at exit.
 #include "VGame.h"
+#include "VLauncher.h"
 
 #include "Velox/VMusic.h"
 #include "Velox/VRandom.h"
@@ -45,8 +46,7 @@ int main(int, char**) {
         return 0;
     }
 
-    // The launcher runs here and returns whether the player chose Start.
-    bool start = true;
+    bool start = RunLauncher();
     if (start) {
         VSrand(RandomSeed());
         VGame game;

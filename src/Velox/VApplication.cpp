@@ -50,7 +50,15 @@ Status CVApplication::init(const char* title) {
     }
     // 5. Graphics device.
     // 6. Input devices.
+    if (Failed(input_.init(window_))) {
+        Trace("Can't init input\n");
+        return E_FAIL;
+    }
     // 7. Action table.
+    if (Failed(input_.load_actions("Velox\\Velox.act"))) {
+        Trace("Can't load actions\n");
+        return E_FAIL;
+    }
     // 8. Sound engine. A machine without a sound device runs silent instead.
     if (Failed(g_audio.init(window_))) {
         Trace("Can't init audio\n");

@@ -12,6 +12,7 @@
 // Test hooks (environment): VELOX_FRAME_TIME fixes the frame time in seconds.
 #pragma once
 
+#include "Velox/VInput.h"
 #include "Velox/VObject.h"
 #include "Velox/VStatus.h"
 
@@ -42,6 +43,7 @@ public:
     virtual void shutdown() {}
 
     SDL_Window* window() const { return window_; }
+    CVInput& input() { return input_; }
     std::int64_t frame_count() const { return frame_count_; }
 
 protected:
@@ -50,6 +52,7 @@ protected:
     void activate(bool restore_graphics);
 
     std::vector<CVObject*> loop_entities_; // updated in this order every frame
+    CVInput input_;                        // keyboard, mouse, joystick and the action table
 
 private:
     Status create_window(const char* title);

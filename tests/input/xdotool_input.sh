@@ -1,0 +1,77 @@
+# Real key presses, clicks and mouse movement from an X input tool reach the
+# game window and come out as commands on the bus (traced by VELOX_TRACE_INPUT).
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+source "$(dirname "$0")/../common/game_env.sh"
+
+# A game folder of our own, so a loose action file can sit beside the archives.
+rm "$game/Velox"
+mkdir "$game/Velox"
+for entry in "$built_game"/Velox/*; do
+    ln -s "$entry" "$game/Velox/$(basename "$entry")"
+done
+cat > "$game/Velox/Velox.act" <<'ACT'
+fire;Fire;Space
+map;Map;M
+zeta;Second on Q;Q
+alpha;First on Q;Q
+ACT
+
+trace=$work/trace.log
+VELOX_TRACE_INPUT=1 VELOX_TRACE=$trace "$game/halcyra" &
+pid=$!
+trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+
+wid=
+for _ in $(seq 200); do
+    wid=$(xdotool search --onlyvisible --name '^Halcyra$' 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    kill -0 $pid 2>/dev/null || fail "the game ended before its window appeared"
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no game window"
+xdotool windowfocus --sync "$wid"
+sleep 0.5
+
+# Waits until the trace holds the exact line.
+expect_line() {
+    for _ in $(seq 50); do
+        grep -qxF "$1" "$trace" && return 0
+        sleep 0.1
+    done
+    fail "missing trace line: $1"
+}
+count_lines() { grep -cxF "$1" "$trace"; }
+
+xdotool keydown space
+sleep 0.4 # held across many frames, with auto-repeat
+xdotool keyup space
+expect_line "input: keyboard fire 1"
+expect_line "input: keyboard fire 0"
+[ "$(count_lines "input: keyboard fire 1")" -eq 1 ] || fail "a held key sent more than one 1"
+
+xdotool key q
+expect_line "input: keyboard alpha 1"
+expect_line "input: keyboard alpha 0"
+grep -q "keyboard zeta" "$trace" && fail "two actions on one key sent two commands"
+
+xdotool key w # bound to nothing
+xdotool key m
+expect_line "input: keyboard map 1"
+expect_line "input: keyboard map 0"
+[ "$(grep -c "^input: keyboard" "$trace")" -eq 6 ] || fail "unexpected keyboard commands"
+
+grep -q "input: mouse move" "$trace" && fail "a mouse at rest sent a move"
+xdotool mousemove_relative -- 10 4
+expect_line "input: mouse move 15,6"
+grep -q "^input: joystick move 0.0[0-9]*,0.0[0-9]*,15,6$" "$trace" || fail "no steering move"
+
+xdotool click 1
+expect_line "input: mouse down 0,15,6"
+expect_line "input: mouse up 0,15,6"
+[ "$(count_lines "input: keyboard fire 1")" -eq 2 ] || fail "the left button did not fire"
+
+xdotool key Print
+expect_line "input: graphics screenshot "
+exit 0
