@@ -20,3 +20,4 @@ add_custom_command(
     VERBATIM)
 add_custom_target(game-data ALL DEPENDS ${VELOX_GAME_STAMP})
 add_dependencies(halcyra game-data)
+include(${CMAKE_SOURCE_DIR}/cmake/Sounds.cmake)
