@@ -3,6 +3,7 @@
 #include "VSoundCache.h"
 
 #include "Velox/VCommand.h"
+#include "Velox/VGraphics.h"
 #include "Velox/VMusic.h"
 #include "Velox/VTrace.h"
 
@@ -70,7 +71,12 @@ Status VGame::frame() {
     poll_input();
     update_entities();
     // Explosion manager (during a level).
-    // Render.
+    // Render. A frame the device could not draw is reported; the game goes on.
+    if (rendering_) {
+        Status drawn = g_graphics.render_frame();
+        if (Failed(drawn))
+            VELOX_TRACE_ERROR(drawn);
+    }
     // Music: end-of-track handling of the menu player, then the game player.
     g_menu_music.service();
     g_game_music.service();

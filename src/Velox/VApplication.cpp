@@ -4,6 +4,7 @@
 #include "Velox/VCommand.h"
 #include "Velox/VConfig.h"
 #include "Velox/VFile.h"
+#include "Velox/VGraphics.h"
 #include "Velox/VMusic.h"
 #include "Velox/VSettings.h"
 #include "Velox/VStrings.h"
@@ -26,6 +27,8 @@ CVApplication::CVApplication() {
 
 CVApplication::~CVApplication() {
     loop_entities_.clear();
+    if (g_graphics.created())
+        g_graphics.destroy(); // the context goes before its window
     if (window_)
         SDL_DestroyWindow(window_);
     if (sdl_video_)
@@ -49,6 +52,10 @@ Status CVApplication::init(const char* title) {
         return E_FAIL;
     }
     // 5. Graphics device.
+    if (Failed(g_graphics.create(window_))) {
+        Trace("Can't init graphics\n");
+        return E_FAIL;
+    }
     // 6. Input devices.
     if (Failed(input_.init(window_))) {
         Trace("Can't init input\n");
@@ -78,11 +85,9 @@ Status CVApplication::create_window(const char* title) {
         return E_FAIL;
     }
     sdl_video_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // OpenGL 3.3 core, double-buffered, 24-bit depth; no multisampled window:
+    // the graphics device multisamples its scene off screen when FSAA is on.
+    CVGraphics::PrepareWindowAttributes(0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     flags |= g_settings.full_screen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -164,9 +169,8 @@ void CVApplication::activate(bool restore_graphics) {
     g_active = true;
     SDL_ShowCursor(SDL_DISABLE);
     g_frame_time = 0;
-    if (restore_graphics) {
-        // The graphics device restores what a lost context dropped.
-    }
+    if (restore_graphics)
+        g_graphics.restore(); // size-dependent targets are rebuilt at the next frame
     // The music players with a loaded track are (re)started: game music, then menu music.
     if (g_game_music.loaded())
         g_game_music.run();

@@ -1,16 +1,15 @@
 #include "Velox/VGameObject.h"
 
+#include "Velox/VLoader.h"
 #include "Velox/VRenderQueue.h"
 #include "Velox/VTrace.h"
 
 namespace {
 CVRenderQueue* g_render_queue = nullptr;
-VObjectLoader g_object_loader = nullptr;
 } // namespace
 
 CVRenderQueue* VRenderQueue() { return g_render_queue; }
 void VSetRenderQueue(CVRenderQueue* queue) { g_render_queue = queue; }
-void VSetObjectLoader(VObjectLoader loader) { g_object_loader = loader; }
 
 void CVComponent::set_parent_matrix(const D3DXMATRIX& parent) {
     world_ = local_ * parent;
@@ -56,10 +55,8 @@ Status CVGameObject::add_component_from_file(std::string_view file, std::string_
                                              std::string_view name) {
     if (components_.find(name) != components_.end())
         return E_FAIL;
-    if (!g_object_loader)
-        return E_FAIL;
-    Status status = E_FAIL;
-    std::unique_ptr<CVGameObject> loaded = g_object_loader(file, &status);
+    std::unique_ptr<CVGameObject> loaded;
+    Status status = LoadObject(file, loaded);
     if (!loaded) {
         VELOX_TRACE_ERROR(Failed(status) ? status : E_FAIL);
         return Failed(status) ? status : E_FAIL;

@@ -117,8 +117,3 @@ private:
     CVBoundingBox box_;
     D3DXMATRIX world_ = D3DXMATRIX::Identity();
 };
-
-// Loads an object descriptor into a new model (provided by the descriptor
-// loader); null on failure, with the reason traced.
-using VObjectLoader = std::unique_ptr<CVGameObject> (*)(std::string_view file, Status* status);
-void VSetObjectLoader(VObjectLoader loader);

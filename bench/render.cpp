@@ -1,0 +1,198 @@
+// Frame costs of the renderer at 1024 x 768 (Mesa's software renderer under
+// Xvfb or the offscreen driver). Each figure is the median of 150 frames, each
+// timed to the GPU's end (finish) and presented.
+//   frame_floor_1024x768_ms       clear and present
+//   fullscreen_quad_1024x768_ms   plus one full-screen textured blended quad
+//   frame_300parts_1024x768_ms    300 lit textured parts of 200 triangles, small
+//                                 on screen, plus 50 translucent parts
+//   post_*_ms                     added cost of one post effect over the floor
+#include "Velox/VCommand.h"
+#include "Velox/VGraphics.h"
+#include "Velox/VLoader.h"
+#include "Velox/VMesh.h"
+#include "Velox/VSettings.h"
+#include "bench.h"
+
+#include <SDL.h>
+#include <stb/stb_image_write.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768, kFrames = 150;
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A bumpy 11 x 11 grid: 200 triangles.
+CVMeshPartData GridPart() {
+    CVMeshPartData part;
+    part.name = "grid";
+    for (int y = 0; y <= 10; ++y)
+        for (int x = 0; x <= 10; ++x) {
+            CVVertex v;
+            float fx = x / 10.0f - 0.5f, fy = y / 10.0f - 0.5f;
+            v.position = {fx, fy, 0.05f * std::sin(fx * 9) * std::cos(fy * 7)};
+            v.normal = {0, 0, -1};
+            v.specular = 0xFF202020u;
+            v.uv1 = {x / 10.0f, y / 10.0f};
+            part.vertices.push_back(v);
+        }
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            auto i = std::uint16_t(y * 11 + x);
+            part.indices.insert(part.indices.end(),
+                                {i, std::uint16_t(i + 11), std::uint16_t(i + 12), i,
+                                 std::uint16_t(i + 12), std::uint16_t(i + 1)});
+        }
+    return part;
+}
+
+void SetupGameDirectory(const fs::path& dir) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(VELOX_SOURCE_DIR) / "data/Velox/Effects"))
+        fs::copy_file(entry.path(), dir / "Velox/Effects" / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.insert(pixels.end(), {std::uint8_t(x * 4), std::uint8_t(y * 4), 160, 200});
+    fs::create_directories(dir / "Velox/Textures");
+    stbi_write_png((dir / "Velox/Textures/bench.png").c_str(), 64, 64, 4, pixels.data(), 64 * 4);
+    CVMeshData mesh;
+    mesh.parts.push_back(GridPart());
+    auto bytes = WriteMesh(mesh);
+    WriteFile(dir / "Velox/Objects/grid.x", std::string(bytes.begin(), bytes.end()));
+    WriteFile(dir / "Velox/Objects/solid.adf",
+              "object=grid.x\n[grid]\ntexturefile1=bench.png\neffectfile=mesh.fx\n");
+    WriteFile(dir / "Velox/Objects/glow.adf",
+              "object=grid.x\n[grid]\ntexturefile1=bench.png\neffectfile=additive.fx\ntype=1\n");
+}
+
+struct Scene {
+    std::vector<std::unique_ptr<CVGameObject>> models;
+    bool quad = false;
+    void submit() {
+        for (auto& model : models)
+            model->update(0);
+        if (quad) {
+            const float r = kWidth - 0.5f, b = kHeight - 0.5f;
+            CVScreenVertex v[4] = {{-0.5f, -0.5f, 1, 1, 0x80FFFFFFu, 0, 0},
+                                   {r, -0.5f, 1, 1, 0x80FFFFFFu, 1, 0},
+                                   {r, b, 1, 1, 0x80FFFFFFu, 1, 1},
+                                   {-0.5f, b, 1, 1, 0x80FFFFFFu, 0, 1}};
+            const std::uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+            g_graphics.add_screen_quads("interface.fx", "bench.png", v, indices);
+        }
+    }
+};
+
+double FrameMs(Scene& scene) {
+    for (int i = 0; i < 10; ++i) { // warm up: buffers, shaders, targets
+        scene.submit();
+        g_graphics.render_frame();
+        g_graphics.finish();
+    }
+    return 1000.0 * MedianSeconds(kFrames, [&] {
+               scene.submit();
+               g_graphics.render_frame();
+               g_graphics.finish();
+           });
+}
+
+// Creates the device with the settings as they are now, runs fn, destroys it.
+template <class Fn> bool WithDevice(SDL_Window* window, Fn&& fn) {
+    if (Failed(g_graphics.create(window)))
+        return false;
+    g_graphics.set_camera({0, 0, -30}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, float(kWidth) / kHeight,
+                          1, 200, false);
+    g_graphics.set_directional_light({0.3f, -0.4f, 0.85f}, {1, 1, 1, 1});
+    fn();
+    g_graphics.destroy();
+    return true;
+}
+
+} // namespace
+
+int main() {
+    fs::path dir = fs::temp_directory_path() / ("velox-bench-render-" + std::to_string(getpid()));
+    fs::create_directories(dir / "Velox/Effects");
+    SetupGameDirectory(dir);
+    fs::current_path(dir);
+    g_settings.screen_width = kWidth;
+    g_settings.screen_height = kHeight;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return 1;
+    CVGraphics::PrepareWindowAttributes(0);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
+    if (!window)
+        return 1;
+
+    double floor_ms = 0;
+    bool ok = WithDevice(window, [&] {
+        Scene empty;
+        floor_ms = FrameMs(empty);
+        PrintFigure("frame_floor_1024x768_ms", floor_ms, "ms");
+        Scene quad;
+        quad.quad = true;
+        PrintFigure("fullscreen_quad_1024x768_ms", FrameMs(quad), "ms");
+        Scene parts;
+        for (int i = 0; i < 350; ++i) {
+            std::unique_ptr<CVGameObject> model;
+            if (Failed(LoadObject(i < 300 ? "solid.adf" : "glow.adf", model)))
+                return;
+            // A 20 x 15 field of small parts, the translucent ones in front.
+            model->position = {float(i % 20) * 1.6f - 15.2f, float((i / 20) % 15) * 1.6f - 11.2f,
+                               i < 300 ? 0.0f : -2.0f};
+            model->rotation = {0.3f * float(i % 7), 0.2f * float(i % 5), 0};
+            model->transform_dirty = true;
+            model->rebuild_transform();
+            parts.models.push_back(std::move(model));
+        }
+        PrintFigure("frame_300parts_1024x768_ms", FrameMs(parts), "ms");
+    });
+    if (!ok)
+        return 1;
+
+    struct Post {
+        const char* figure;
+        void (*enable)();
+    };
+    const Post posts[] = {
+        {"post_motion_blur_ms", [] { g_settings.motion_blur = 0.6f; }},
+        {"post_radial_blur_ms",
+         [] {
+             g_settings.radial = true;
+             g_settings.weapon_value3 = 400;
+         }},
+        {"post_bloom_ms", [] { g_settings.bloom = true; }},
+        {"post_sharpen_ms", [] { g_settings.sharpen = true; }},
+    };
+    CVSettings defaults = g_settings;
+    for (const Post& post : posts) {
+        g_settings = defaults;
+        post.enable();
+        WithDevice(window, [&] {
+            g_commands.send("graphics", "change_camera", "", 0);
+            g_graphics.step_zoom(0.1f);
+            g_commands.clear();
+            Scene empty;
+            PrintFigure(post.figure, FrameMs(empty) - floor_ms, "ms");
+        });
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+    return 0;
+}

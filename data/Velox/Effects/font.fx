@@ -1,0 +1,20 @@
+// Text glyphs (pre-transformed pixels): the font page x the text colour, alpha
+// blended over the picture. tex0 = the font page.
+@pass
+blend alpha
+cull none
+depth_test off
+depth_write off
+@vertex
+out vec2 uv;
+out vec4 color;
+void main() {
+    gl_Position = VeloxScreenClip(a_position);
+    uv = a_uv1;
+    color = a_diffuse;
+}
+@fragment
+uniform sampler2D tex0;
+in vec2 uv;
+in vec4 color;
+void main() { out_color = texture(tex0, uv) * color; }

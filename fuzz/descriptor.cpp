@@ -1,0 +1,15 @@
+// Fuzzes the object descriptor reader with text of any kind (kinds "particles",
+// "empty" and mesh names that do not exist), and the clone of what it builds.
+#include "Velox/VLoader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::unique_ptr<CVGameObject> model;
+    if (Succeeded(LoadObjectFromMemory("fuzz.adf", data, size, model)) && model) {
+        CVGameObject copy(model.get(), false);
+        copy.update(0.05f);
+    }
+    return 0;
+}

@@ -1,0 +1,335 @@
+// Pictures drawn by the device in a real (headless) GL context, compared with
+// tolerance: Mesa's software renderer under Xvfb or SDL's offscreen driver.
+#include "Velox/VApplication.h"
+#include "Velox/VCommand.h"
+#include "Velox/VGraphics.h"
+#include "Velox/VLoader.h"
+#include "Velox/VSettings.h"
+#include "Velox/VTrace.h"
+#include "render_fixtures.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <filesystem>
+
+// The GL driver keeps allocations for the life of the process; they are not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri\nleak:libgallium\nleak:libGLX_mesa\nleak:libEGL_mesa\n"
+           "leak:libLLVM\nleak:libglapi\n";
+}
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+struct Pixel {
+    int r, g, b;
+};
+
+class Image : public ::testing::Test {
+protected:
+    Image() : dir_(true) {
+        saved_ = g_settings;
+        CopyEngineEffects(dir_);
+        dir_.write("Velox/Textures/red.png", SolidPng(8, 8, 255, 0, 0));
+        dir_.write("Velox/Textures/blue.png", SolidPng(8, 8, 0, 0, 255));
+        dir_.write("Velox/Textures/white.png", SolidPng(8, 8, 255, 255, 255));
+        CVMeshData mesh;
+        mesh.parts.push_back(QuadPart("body", 2));
+        dir_.write("Velox/Objects/quad.x", MeshBytes(mesh));
+        CVMeshData front;
+        front.parts.push_back(QuadPart("glow", 1, 0xFFFFFFFFu, -1));
+        dir_.write("Velox/Objects/front.x", MeshBytes(front));
+        dir_.write("Velox/Objects/quad.adf", "object=quad.x\n[body]\ntexturefile1=red.png\n"
+                                             "effectfile=mesh.fx\n");
+        g_settings.screen_width = kWidth;
+        g_settings.screen_height = kHeight;
+        g_commands.clear();
+    }
+    ~Image() override {
+        graphics_.reset();
+        if (window_)
+            SDL_DestroyWindow(window_);
+        // The video subsystem stays up: unloading the GL driver would hide the
+        // names of its own allocations from the leak checker's suppressions.
+        g_settings = saved_;
+        g_commands.clear();
+    }
+    // Creates the device with the current settings.
+    void create(int width = kWidth, int height = kHeight) {
+        g_settings.screen_width = width;
+        g_settings.screen_height = height;
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        CVGraphics::PrepareWindowAttributes(0);
+        window_ =
+            SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_TRUE(window_) << SDL_GetError();
+        graphics_ = std::make_unique<CVGraphics>();
+        ASSERT_EQ(graphics_->create(window_), S_OK);
+        graphics_->set_camera({0, 0, -10}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4,
+                              float(width) / float(height), 1, 100, false);
+        graphics_->set_directional_light({0, 0, 1}, {1, 1, 1, 1});
+    }
+    std::unique_ptr<CVGameObject> load(const char* file) {
+        std::unique_ptr<CVGameObject> model;
+        EXPECT_EQ(LoadObject(file, model), S_OK) << file;
+        return model;
+    }
+    void submit(CVGameObject& model) {
+        for (CVComponent* part : model.components())
+            graphics_->add_drawable(part);
+    }
+    std::vector<std::uint8_t> frame() {
+        EXPECT_EQ(graphics_->render_frame(false), S_OK);
+        std::vector<std::uint8_t> rgba;
+        EXPECT_EQ(graphics_->read_pixels(rgba), S_OK);
+        return rgba;
+    }
+    Pixel at(const std::vector<std::uint8_t>& rgba, int x, int y) const {
+        std::size_t i = (std::size_t(y) * graphics_->width() + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+    Pixel centre(const std::vector<std::uint8_t>& rgba) const {
+        return at(rgba, kWidth / 2, kHeight / 2);
+    }
+    static int Difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        int worst = 0;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        return worst;
+    }
+
+    CVTempDir dir_;
+    CVSettings saved_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<CVGraphics> graphics_;
+};
+
+#define EXPECT_PIXEL_NEAR(p, R, G, B)                                                              \
+    do {                                                                                           \
+        EXPECT_NEAR((p).r, R, 6);                                                                  \
+        EXPECT_NEAR((p).g, G, 6);                                                                  \
+        EXPECT_NEAR((p).b, B, 6);                                                                  \
+    } while (0)
+
+TEST_F(Image, LitTexturedMesh) {
+    create();
+    auto model = load("quad.adf");
+    submit(*model);
+    auto full = frame();
+    EXPECT_PIXEL_NEAR(centre(full), 255, 0, 0);
+    EXPECT_PIXEL_NEAR(at(full, 2, 2), 0, 0, 0); // outside the quad: cleared to black
+
+    // Half the light: 0.5 diffuse + 0.1 ambient of the red texture.
+    graphics_->set_directional_light({0, 0, 1}, {0.5f, 0.5f, 0.5f, 1});
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 153, 0, 0);
+    // A light from behind leaves only the ambient share.
+    graphics_->set_directional_light({0, 0, -1}, {1, 1, 1, 1});
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 51, 0, 0);
+    // A point light 5 in front, in range, attenuation 1. Lighting is per vertex:
+    // each corner (2, 2, 0) away sees distance sqrt(33), so 1 / sqrt(33) of
+    // ambient 0.5 plus diffuse x cos = 5 / sqrt(33): 0.239 of the red.
+    graphics_->set_directional_light({0, 0, 1}, {0, 0, 0, 1});
+    graphics_->set_point_light(1, {0, 0, -5}, {1, 1, 1, 1}, 20, 1.0f);
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 61, 0, 0);
+    graphics_->set_point_light(1, {0, 0, -5}, {1, 1, 1, 1}, 4, 1.0f); // out of range
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 0, 0, 0);
+}
+
+TEST_F(Image, TranslucentAdditivePartOverTheMesh) {
+    dir_.write("Velox/Objects/front.adf", "object=front.x\n[glow]\ntexturefile1=blue.png\n"
+                                          "effectfile=additive.fx\ntype=1\n");
+    create();
+    auto model = load("quad.adf");
+    auto glow = load("front.adf");
+    submit(*glow); // queued first, still drawn after the opaque list
+    submit(*model);
+    auto picture = frame();
+    EXPECT_PIXEL_NEAR(centre(picture), 255, 0, 255);
+    EXPECT_EQ(graphics_->stats().world_translucent, 1);
+    // Outside the glow but on the mesh: red only.
+    EXPECT_PIXEL_NEAR(at(picture, kWidth / 2 + 22, kHeight / 2), 255, 0, 0);
+}
+
+TEST_F(Image, MotionBlurTint) {
+    dir_.write("Velox/Objects/quad.adf", "object=quad.x\n[body]\ntexturefile1=white.png\n"
+                                         "effectfile=mesh.fx\n");
+    create();
+    auto model = load("quad.adf");
+    submit(*model);
+    auto plain = frame();
+    g_settings.motion_blur = 1.0f;
+    submit(*model);
+    EXPECT_LE(Difference(plain, frame()), 1); // white tint: unchanged
+    graphics_->set_blur_tint(255, 155, 155);
+    submit(*model);
+    Pixel tinted = centre(frame());
+    EXPECT_NEAR(tinted.r, 255, 2);
+    EXPECT_NEAR(tinted.g, 205, 6); // 155 x (1 - a) + 255 x a with a = 127 / 255
+    EXPECT_NEAR(tinted.b, 205, 6);
+}
+
+TEST_F(Image, RadialBlurOnlyAboveZoom200) {
+    g_settings.radial = true;
+    create();
+    // A small red quad right of the centre, on black.
+    CVMeshData mesh;
+    mesh.parts.push_back(QuadPart("body", 0.5f));
+    for (CVVertex& v : mesh.parts[0].vertices)
+        v.position.x += 2.5f;
+    dir_.write("Velox/Objects/quad.x", MeshBytes(mesh));
+    auto model = load("quad.adf");
+    submit(*model);
+    g_settings.radial = false;
+    auto plain = frame();
+    g_settings.radial = true;
+    submit(*model);
+    EXPECT_LE(Difference(plain, frame()), 1); // zoom 200: no radial blur
+
+    g_settings.weapon_value3 = 400;
+    g_commands.send("graphics", "change_camera", "", 0);
+    for (int i = 0; i < 100; ++i)
+        graphics_->step_zoom(0.1f);
+    g_commands.clear();
+    g_settings.radial = false;
+    submit(*model);
+    auto zoomed = frame();
+    g_settings.radial = true;
+    submit(*model);
+    auto blurred = frame();
+    EXPECT_GT(Difference(zoomed, blurred), 40);
+    g_settings.weapon_value3 = 200;
+}
+
+TEST_F(Image, TexturesAndEffectsAreShared) {
+    dir_.write("Velox/Objects/other.adf", "object=quad.x\n[body]\ntexturefile1=red.png\n"
+                                          "effectfile=mesh.fx,shared\n");
+    create();
+    auto a = load("quad.adf");
+    auto b = load("other.adf");
+    CVDrawable* pa = VFindDrawable(*a, "body");
+    CVDrawable* pb = VFindDrawable(*b, "body");
+    ASSERT_TRUE(pa->texture(0));
+    EXPECT_EQ(pa->texture(0), pb->texture(0));
+    EXPECT_EQ(pa->effect(), pb->effect());
+    EXPECT_EQ(graphics_->textures()->count(), 1u);
+    CVTraceCapture trace;
+    graphics_->textures()->unload_all();
+    EXPECT_TRUE(trace.contains("1 textures found in memory\n"));
+    EXPECT_TRUE(trace.contains("textures unloaded from memory successfully\n"));
+}
+
+TEST_F(Image, BadOrMissingEffectIsTracedAndThePartStillDrawn) {
+    dir_.write("Velox/Effects/broken.fx", "@pass\n@vertex\nvoid main() { undefined_call(); }\n"
+                                          "@fragment\nvoid main() {}\n");
+    dir_.write("Velox/Objects/quad.adf", "object=quad.x\n[body]\ntexturefile1=red.png\n"
+                                         "effectfile=broken.fx\n");
+    dir_.write("Velox/Objects/other.adf", "object=quad.x\n[body]\ntexturefile1=missing.png\n"
+                                          "effectfile=absent.fx\n");
+    create();
+    CVTraceCapture trace;
+    auto model = load("quad.adf");
+    auto other = load("other.adf");
+    EXPECT_TRUE(trace.contains("can't create \"broken.fx\" effect\n"));
+    EXPECT_TRUE(trace.contains("effect broken.fx: vertex stage does not compile"));
+    EXPECT_TRUE(trace.contains("undefined_call")); // the shader log
+    EXPECT_TRUE(trace.contains("can't open \"absent.fx\" effect\n"));
+    EXPECT_TRUE(trace.contains("can't load \"missing.png\" texture\n"));
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 255, 0, 0); // the built-in lit effect
+}
+
+TEST_F(Image, TextureOptions) {
+    dir_.write("Velox/Textures/bad.png", "not a picture");
+    g_settings.dxt5 = true;
+    g_settings.low_tex = true;
+    create();
+    CVTextureManager& textures = *graphics_->textures();
+    CVTexture* packed = textures.get("red.png");
+    ASSERT_TRUE(packed);
+    EXPECT_TRUE(packed->compressed);
+    EXPECT_EQ(packed->base_level, 1);
+    CVTexture* kept = textures.get("blue.png", true, true);
+    EXPECT_FALSE(kept->compressed);
+    EXPECT_EQ(kept->base_level, 0);
+    CVTraceCapture trace;
+    EXPECT_FALSE(textures.get("bad.png"));
+    EXPECT_TRUE(trace.contains("texture bad.png not found\n"));
+    auto model = load("quad.adf"); // the compressed texture still draws red
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 255, 0, 0);
+}
+
+TEST_F(Image, FsaaQualityIsClampedAndTheSceneResolved) {
+    g_settings.fsaa = true;
+    g_settings.quality = 99;
+    CVTraceCapture trace;
+    create();
+    if (graphics_->fsaa_levels() == 0) {
+        EXPECT_TRUE(trace.contains("no FSAA supported\n"));
+        EXPECT_FALSE(graphics_->multisampling());
+        return;
+    }
+    EXPECT_TRUE(trace.contains("FSAA supported, "));
+    EXPECT_EQ(graphics_->fsaa_quality(), graphics_->fsaa_levels() - 1);
+    EXPECT_TRUE(graphics_->multisampling());
+    auto model = load("quad.adf");
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 255, 0, 0);
+}
+
+TEST_F(Image, BloomAndSharpenPickTheirEffectsAndKeepThePicture) {
+    g_settings.bloom = true;
+    g_settings.sharpen = true;
+    create();
+    EXPECT_TRUE(graphics_->effects()->find("bloom4_2.fx"));
+    EXPECT_FALSE(graphics_->effects()->find("bloom4.fx"));
+    auto model = load("quad.adf");
+    submit(*model);
+    auto picture = frame();
+    EXPECT_GT(centre(picture).r, 200);
+    EXPECT_LT(centre(picture).g, 60);
+    EXPECT_LT(at(picture, 2, 2).r, 20);
+}
+
+TEST_F(Image, SharpenAt1024UsesBloom4) {
+    g_settings.sharpen = true;
+    create(1024, 768);
+    EXPECT_TRUE(graphics_->effects()->find("bloom4.fx"));
+    EXPECT_FALSE(graphics_->effects()->find("bloom4_2.fx"));
+}
+
+TEST_F(Image, InterfaceQuadsAndScreenshot) {
+    create();
+    CVScreenVertex quad[4];
+    const float l = 9.5f, t = 19.5f, r = 49.5f, b = 59.5f;
+    quad[0] = {l, t, 1, 1, 0xFF00FF00u, 0, 0};
+    quad[1] = {r, t, 1, 1, 0xFF00FF00u, 1, 0};
+    quad[2] = {r, b, 1, 1, 0xFF00FF00u, 1, 1};
+    quad[3] = {l, b, 1, 1, 0xFF00FF00u, 0, 1};
+    const std::uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+    graphics_->add_screen_quads("interface.fx", "white.png", quad, indices);
+    g_commands.send("graphics", "screenshot", "", 0);
+    auto picture = frame();
+    EXPECT_PIXEL_NEAR(at(picture, 10, 20), 0, 255, 0); // pixel (10, 20) is inside
+    EXPECT_PIXEL_NEAR(at(picture, 49, 59), 0, 255, 0);
+    EXPECT_PIXEL_NEAR(at(picture, 50, 60), 0, 0, 0); // the far edge is exclusive
+    EXPECT_PIXEL_NEAR(at(picture, 9, 19), 0, 0, 0);
+    int w = 0, h = 0, n = 0;
+    stbi_uc* png = stbi_load("screenshot000.png", &w, &h, &n, 4);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_EQ(png[(20 * kWidth + 10) * 4 + 1], 255);
+    stbi_image_free(png);
+    EXPECT_EQ(CVGraphics::NextScreenshotName(), "screenshot001.png");
+}
+
+} // namespace
