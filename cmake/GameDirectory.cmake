@@ -21,3 +21,4 @@ add_custom_command(
 add_custom_target(game-data ALL DEPENDS ${VELOX_GAME_STAMP})
 add_dependencies(halcyra game-data)
 include(${CMAKE_SOURCE_DIR}/cmake/Sounds.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/Forge.cmake)

@@ -1,0 +1,17 @@
+# Generates the screens' binary content with tools/velox-forge into the game
+# directory: font pages and menu and heads-up display pictures as loose files
+# under Velox/Textures, glyph tables under Velox/Interface/Fonts (the game reads
+# loose files before the archive). Runs again only when the generator, its
+# parameters in data/forge or the strings table (the button labels) changed.
+file(GLOB VELOX_FORGE_INPUTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/forge/*.txt)
+set(VELOX_FORGE_STAMP ${CMAKE_BINARY_DIR}/game-forge.stamp)
+add_custom_command(
+    OUTPUT ${VELOX_FORGE_STAMP}
+    COMMAND velox-forge screens ${CMAKE_SOURCE_DIR}/data/forge ${VELOX_GAME_DIR}/Velox
+        --strings ${CMAKE_SOURCE_DIR}/data/Velox/Velox.str
+    COMMAND ${CMAKE_COMMAND} -E touch ${VELOX_FORGE_STAMP}
+    DEPENDS velox-forge ${VELOX_FORGE_INPUTS} ${CMAKE_SOURCE_DIR}/data/Velox/Velox.str
+    COMMENT "Forging fonts and screen art"
+    VERBATIM)
+add_custom_target(game-forge ALL DEPENDS ${VELOX_FORGE_STAMP})
+add_dependencies(halcyra game-forge)

@@ -1,0 +1,23 @@
+// The content families of velox-forge. Each family reads its parameters from
+// the forge's input folder (data/forge) and writes into the game's data folder
+// (the "Velox" folder of the game directory). Output depends only on the
+// inputs, so a rebuild from the same inputs gives the same bytes.
+#pragma once
+
+#include <string>
+
+struct CVForgePaths {
+    std::string input;   // data/forge
+    std::string output;  // <game>/Velox
+    std::string fonts;   // folder of the TrueType faces named in fonts.txt
+    std::string strings; // the strings table (button labels)
+};
+
+// Font pages (Textures/<name>.tga) and glyph tables (Interface/Fonts/<name>.fnt).
+bool ForgeFonts(const CVForgePaths& paths);
+// Menu pictures, the logo, the loading and final pictures, panels, buttons, cursor.
+bool ForgeMenuArt(const CVForgePaths& paths);
+// Labelled button atlases, one per size class of the interface.
+bool ForgeButtons(const CVForgePaths& paths);
+// Heads-up display atlas and lens-flare sprites.
+bool ForgeHudArt(const CVForgePaths& paths);
