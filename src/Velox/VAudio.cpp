@@ -14,12 +14,6 @@
 #include <chrono>
 #include <thread>
 
-// The engine's singletons, in construction order: the sound engine, then the
-// two music players, so the players are destroyed before the device goes.
-CVAudio g_audio;
-CVMusic g_menu_music;
-CVMusic g_game_music;
-
 namespace {
 
 Status MixerError(int line, const char* what) {

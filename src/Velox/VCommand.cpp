@@ -7,8 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-CVCommandManager g_commands;
-
 CVCommandManager::CVCommandManager() { boxes_.reserve(128); }
 
 CVCommandManager::~CVCommandManager() {

@@ -19,8 +19,6 @@
 #include <cstring>
 #include <filesystem>
 
-CVGraphics g_graphics;
-
 namespace {
 
 CVGraphics* g_device = nullptr; // the created device, for VTextures()/VEffects()

@@ -1,3 +1,0 @@
-#include "Velox/VSettings.h"
-
-CVSettings g_settings;
