@@ -14,7 +14,9 @@ VGame::VGame() {
         exit_after_frames_ = std::atol(frames);
 }
 
-VGame::~VGame() { shutdown(); }
+VGame::~VGame() {
+    shutdown();
+}
 
 Status VGame::init(const char* title) {
     Status status = CVApplication::init(title);

@@ -7,9 +7,9 @@ namespace {
 // Corner triples of the six faces (plane construction) and their two triangles.
 constexpr int kPlaneCorners[6][3] = {{0, 1, 2}, {1, 5, 6}, {2, 6, 7},
                                      {3, 7, 4}, {0, 4, 5}, {5, 4, 7}};
-constexpr int kFaceTriangles[6][2][3] = {
-    {{0, 1, 2}, {0, 2, 3}}, {{1, 5, 6}, {1, 2, 6}}, {{2, 6, 7}, {2, 7, 3}},
-    {{3, 4, 7}, {3, 4, 0}}, {{0, 4, 5}, {0, 5, 1}}, {{4, 5, 6}, {4, 6, 7}}};
+constexpr int kFaceTriangles[6][2][3] = {{{0, 1, 2}, {0, 2, 3}}, {{1, 5, 6}, {1, 2, 6}},
+                                         {{2, 6, 7}, {2, 7, 3}}, {{3, 4, 7}, {3, 4, 0}},
+                                         {{0, 4, 5}, {0, 5, 1}}, {{4, 5, 6}, {4, 6, 7}}};
 
 bool SameSide(const D3DXVECTOR3& p, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
               const D3DXVECTOR3& c) {
@@ -26,7 +26,9 @@ bool InTriangle(const D3DXVECTOR3& p, const D3DXVECTOR3& a, const D3DXVECTOR3& b
 
 } // namespace
 
-CVBoundingBox::CVBoundingBox() { recompute(local_); }
+CVBoundingBox::CVBoundingBox() {
+    recompute(local_);
+}
 
 void CVBoundingBox::set(const D3DXVECTOR3& center, const D3DXVECTOR3& half_extents) {
     center_ = D3DXVECTOR4(center, 1);
@@ -77,8 +79,8 @@ void CVBoundingBox::set_parent_matrix(const D3DXMATRIX& parent) {
     recompute(world_);
 }
 
-bool CVBoundingBox::ray_hit(const D3DXVECTOR4& origin, const D3DXVECTOR4& direction,
-                            float& t_max, D3DXVECTOR4& hit_point, D3DXPLANE& hit_plane) const {
+bool CVBoundingBox::ray_hit(const D3DXVECTOR4& origin, const D3DXVECTOR4& direction, float& t_max,
+                            D3DXVECTOR4& hit_point, D3DXPLANE& hit_plane) const {
     D3DXVECTOR3 o = origin.xyz(), dir = direction.xyz();
     for (int i = 0; i < 6; ++i) {
         const D3DXPLANE& plane = planes_[i];

@@ -7,7 +7,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-CVCommandManager::CVCommandManager() { boxes_.reserve(128); }
+CVCommandManager::CVCommandManager() {
+    boxes_.reserve(128);
+}
 
 CVCommandManager::~CVCommandManager() {
     Trace("exiting CVCommandManager...\n");

@@ -70,8 +70,8 @@ public:
     void send(std::string_view target, std::string_view command, std::string_view arguments,
               int keep);
     // printf-style argument text.
-    void sendf(std::string_view target, std::string_view command, int keep, const char* format,
-               ...) __attribute__((format(printf, 5, 6)));
+    void sendf(std::string_view target, std::string_view command, int keep, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
 
     // The mailbox of `name`, or null when nothing was ever sent to it.
     const CVMailbox* mailbox(std::string_view name) const;

@@ -8,8 +8,12 @@ namespace {
 CVRenderQueue* g_render_queue = nullptr;
 } // namespace
 
-CVRenderQueue* VRenderQueue() { return g_render_queue; }
-void VSetRenderQueue(CVRenderQueue* queue) { g_render_queue = queue; }
+CVRenderQueue* VRenderQueue() {
+    return g_render_queue;
+}
+void VSetRenderQueue(CVRenderQueue* queue) {
+    g_render_queue = queue;
+}
 
 void CVComponent::set_parent_matrix(const D3DXMATRIX& parent) {
     world_ = local_ * parent;

@@ -93,10 +93,10 @@ public:
     const std::vector<CVComponent*>& components() const { return order_; }
 
     // Transform inputs: set them, set transform_dirty, call rebuild_transform().
-    D3DXVECTOR3 rotation;        // x = pitch, y = yaw, z = roll
+    D3DXVECTOR3 rotation; // x = pitch, y = yaw, z = roll
     D3DXVECTOR3 position;
     D3DXVECTOR3 scale{1, 1, 1};
-    bool general = true;         // meaning given by derived classes
+    bool general = true; // meaning given by derived classes
     bool transform_dirty = false;
     bool never_culled = false;
 

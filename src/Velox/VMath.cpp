@@ -13,8 +13,7 @@ D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVEC
     return out;
 }
 
-D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b,
-                          float s) {
+D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s) {
     *out = *a + (*b - *a) * s;
     return out;
 }
@@ -52,16 +51,14 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
     return D3DXVec4Transform(out, &point, m);
 }
 
-D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v,
-                                    const D3DXMATRIX* m) {
+D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
     D3DXVECTOR4 r;
     D3DXVec3Transform(&r, v, m);
     *out = r.w != 0 ? D3DXVECTOR3(r.x / r.w, r.y / r.w, r.z / r.w) : r.xyz();
     return out;
 }
 
-D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v,
-                                     const D3DXMATRIX* m) {
+D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
     D3DXVECTOR4 direction(*v, 0.0f), r;
     D3DXVec4Transform(&r, &direction, m);
     *out = r.xyz();
@@ -168,15 +165,26 @@ D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* out, const D3DXVECTOR3* axis, flo
     D3DXVECTOR3 v;
     D3DXVec3Normalize(&v, axis);
     float c = std::cos(angle), s = std::sin(angle), t = 1 - c;
-    *out = {t * v.x * v.x + c,       t * v.x * v.y + s * v.z, t * v.x * v.z - s * v.y, 0,
-            t * v.x * v.y - s * v.z, t * v.y * v.y + c,       t * v.y * v.z + s * v.x, 0,
-            t * v.x * v.z + s * v.y, t * v.y * v.z - s * v.x, t * v.z * v.z + c,       0,
-            0,                       0,                       0,                       1};
+    *out = {t * v.x * v.x + c,
+            t * v.x * v.y + s * v.z,
+            t * v.x * v.z - s * v.y,
+            0,
+            t * v.x * v.y - s * v.z,
+            t * v.y * v.y + c,
+            t * v.y * v.z + s * v.x,
+            0,
+            t * v.x * v.z + s * v.y,
+            t * v.y * v.z - s * v.x,
+            t * v.z * v.z + c,
+            0,
+            0,
+            0,
+            0,
+            1};
     return out;
 }
 
-D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch,
-                                           float roll) {
+D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll) {
     D3DXMATRIX z, x, y;
     D3DXMatrixRotationZ(&z, roll);
     D3DXMatrixRotationX(&x, pitch);

@@ -77,8 +77,10 @@ struct D3DXMATRIX {
     constexpr D3DXMATRIX(float m11, float m12, float m13, float m14, float m21, float m22,
                          float m23, float m24, float m31, float m32, float m33, float m34,
                          float m41, float m42, float m43, float m44)
-        : m{{m11, m12, m13, m14}, {m21, m22, m23, m24}, {m31, m32, m33, m34}, {m41, m42, m43, m44}} {
-    }
+        : m{{m11, m12, m13, m14},
+            {m21, m22, m23, m24},
+            {m31, m32, m33, m34},
+            {m41, m42, m43, m44}} {}
     static constexpr D3DXMATRIX Identity() {
         return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     }
@@ -93,16 +95,23 @@ constexpr float D3DX_PI = 3.14159265358979323846f;
 inline float D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b) {
     return a->x * b->x + a->y * b->y + a->z * b->z;
 }
-inline float D3DXVec3Length(const D3DXVECTOR3* v) { return std::sqrt(D3DXVec3Dot(v, v)); }
-inline float D3DXVec3LengthSq(const D3DXVECTOR3* v) { return D3DXVec3Dot(v, v); }
-inline float D3DXVec2Length(const D3DXVECTOR2* v) { return std::sqrt(v->x * v->x + v->y * v->y); }
+inline float D3DXVec3Length(const D3DXVECTOR3* v) {
+    return std::sqrt(D3DXVec3Dot(v, v));
+}
+inline float D3DXVec3LengthSq(const D3DXVECTOR3* v) {
+    return D3DXVec3Dot(v, v);
+}
+inline float D3DXVec2Length(const D3DXVECTOR2* v) {
+    return std::sqrt(v->x * v->x + v->y * v->y);
+}
 inline float D3DXVec4Dot(const D3DXVECTOR4* a, const D3DXVECTOR4* b) {
     return a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
 }
-inline float D3DXVec4Length(const D3DXVECTOR4* v) { return std::sqrt(D3DXVec4Dot(v, v)); }
+inline float D3DXVec4Length(const D3DXVECTOR4* v) {
+    return std::sqrt(D3DXVec4Dot(v, v));
+}
 D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
-D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b,
-                          float s);
+D3DXVECTOR3* D3DXVec3Lerp(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b, float s);
 
 // Division by the length; a zero vector stays zero.
 D3DXVECTOR2* D3DXVec2Normalize(D3DXVECTOR2* out, const D3DXVECTOR2* v);

@@ -24,9 +24,13 @@ CVObject::CVObject() {
     registry.live.emplace(handle_, this);
 }
 
-CVObject::~CVObject() { Registry().live.erase(handle_); }
+CVObject::~CVObject() {
+    Registry().live.erase(handle_);
+}
 
-Status CVObject::update(float) { return S_OK; }
+Status CVObject::update(float) {
+    return S_OK;
+}
 
 CVSound* CVObject::sound(std::string_view role) const {
     auto it = sounds_.find(role);

@@ -4,8 +4,8 @@
 
 #include <dirent.h>
 #include <mutex>
-#include <unordered_map>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace {
 
@@ -13,7 +13,7 @@ namespace {
 // (nanoseconds) and inode stay the same: adding, removing or renaming an entry
 // changes the time, so the cache never hides a new file.
 struct Listing {
-    struct timespec mtime{};
+    struct timespec mtime {};
     ino_t inode = 0;
     std::unordered_map<std::string, std::string> by_lower; // first entry of each name wins
 };
@@ -77,13 +77,13 @@ std::string VResolvePath(std::string_view game_path) {
         std::string folder = resolved;
         if (!folder.empty() && folder.back() == '/')
             folder.pop_back();
-        std::string candidate = resolved.empty() || resolved == "/" ? resolved + component
-                                                                    : resolved + "/" + component;
+        std::string candidate =
+            resolved.empty() || resolved == "/" ? resolved + component : resolved + "/" + component;
         if (!lost && component != "." && component != ".." && !Exists(candidate)) {
             std::string match = FindIgnoringCase(resolved == "/" ? "/" : folder, component);
             if (!match.empty())
-                candidate = resolved.empty() || resolved == "/" ? resolved + match
-                                                                : resolved + "/" + match;
+                candidate =
+                    resolved.empty() || resolved == "/" ? resolved + match : resolved + "/" + match;
             else
                 lost = true;
         }

@@ -9,4 +9,6 @@ int VRand() {
     return static_cast<int>((g_state >> 16) & 0x7FFF);
 }
 
-void VSrand(std::uint32_t seed) { g_state = seed; }
+void VSrand(std::uint32_t seed) {
+    g_state = seed;
+}

@@ -13,4 +13,6 @@ int VRand();
 void VSrand(std::uint32_t seed);
 
 // Uniform value in [0, 1]: VRand() / 32767.
-inline float VRandUnit() { return static_cast<float>(VRand()) / VRAND_MAX; }
+inline float VRandUnit() {
+    return static_cast<float>(VRand()) / VRAND_MAX;
+}

@@ -46,13 +46,13 @@ struct CVSettings {
     float interface_scale_y = 1.0f;
 
     // Run-time values, not in the file.
-    int difficulty = 0;            // 0 .. 3
-    float weapon_value1 = 0.0f;    // set by the weapon system, read by enemies
-    float weapon_value2 = 0.0f;    // reset to 0 at level start
-    float weapon_value3 = 200.0f;  // the shared zoom / targeting range
-    bool paused = false;           // the pause screen is up during a game
-    bool game_active = false;      // the in-game display is up
-    int level = 0;                 // 0-based level being played
+    int difficulty = 0;           // 0 .. 3
+    float weapon_value1 = 0.0f;   // set by the weapon system, read by enemies
+    float weapon_value2 = 0.0f;   // reset to 0 at level start
+    float weapon_value3 = 200.0f; // the shared zoom / targeting range
+    bool paused = false;          // the pause screen is up during a game
+    bool game_active = false;     // the in-game display is up
+    int level = 0;                // 0-based level being played
     std::int32_t carried_score = 0;
     int levels_open = 2;
     bool game_loaded = false;

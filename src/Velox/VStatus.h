@@ -16,8 +16,12 @@ constexpr Status E_OUTOFMEMORY = static_cast<Status>(0x8007000Eu);
 constexpr Status E_INVALIDARG = static_cast<Status>(0x80070057u);
 constexpr Status E_NOTFOUND = static_cast<Status>(0x80070002u); // file or name not found
 
-inline bool Failed(Status status) { return status < 0; }
-inline bool Succeeded(Status status) { return status >= 0; }
+inline bool Failed(Status status) {
+    return status < 0;
+}
+inline bool Succeeded(Status status) {
+    return status >= 0;
+}
 
 // Short name and one-line description of a status, for the error report.
 const char* StatusName(Status status);

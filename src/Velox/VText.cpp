@@ -10,7 +10,9 @@ std::string VLower(std::string_view text) {
     return out;
 }
 
-static bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+static bool IsTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view VTrim(std::string_view text) {
     std::size_t begin = 0, end = text.size();

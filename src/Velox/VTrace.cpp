@@ -56,8 +56,12 @@ void TraceError(const char* module, int line, Status status) {
           StatusName(status), StatusDescription(status));
 }
 
-CVTraceCapture::CVTraceCapture() { g_capture = this; }
-CVTraceCapture::~CVTraceCapture() { g_capture = nullptr; }
+CVTraceCapture::CVTraceCapture() {
+    g_capture = this;
+}
+CVTraceCapture::~CVTraceCapture() {
+    g_capture = nullptr;
+}
 
 bool CVTraceCapture::contains(const std::string& fragment) const {
     return text_.find(fragment) != std::string::npos;

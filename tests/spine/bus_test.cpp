@@ -23,7 +23,7 @@ TEST(CommandBus, KeepCountsDecideHowManyFramesAMessageLives) {
     bus.send("box", "long", "", 1);
     EXPECT_EQ(Commands(bus, "box"), (std::vector<std::string>{"short", "long"})); // frame N
 
-    bus.sweep(); // end of frame N
+    bus.sweep();                                                         // end of frame N
     EXPECT_EQ(Commands(bus, "box"), (std::vector<std::string>{"long"})); // frame N+1
 
     bus.sweep(); // end of frame N+1

@@ -8,8 +8,8 @@ namespace {
 void ExpectMatrix(const D3DXMATRIX& actual, const D3DXMATRIX& expected, const char* what) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(actual.m[i][j], expected.m[i][j], 1e-5f) << what << " [" << i << "][" << j
-                                                                 << "]";
+            EXPECT_NEAR(actual.m[i][j], expected.m[i][j], 1e-5f)
+                << what << " [" << i << "][" << j << "]";
 }
 
 D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
@@ -107,7 +107,8 @@ TEST(Math, LookAtAndPerspective) {
     D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 2, 2.0f, 1, 101);
     EXPECT_TRUE(VNearlyEqual(Transform({0, 0, 1}, projection), {0, 0, 0}));
     EXPECT_TRUE(VNearlyEqual(Transform({0, 0, 101}, projection), {0, 0, 1}));
-    EXPECT_TRUE(VNearlyEqual(Transform({20, 10, 10}, projection), {1, 1, Transform({0, 0, 10}, projection).z}));
+    EXPECT_TRUE(VNearlyEqual(Transform({20, 10, 10}, projection),
+                             {1, 1, Transform({0, 0, 10}, projection).z}));
 }
 
 TEST(Math, VectorsAndPlanes) {
@@ -140,8 +141,8 @@ TEST(Math, VectorsAndPlanes) {
 
 TEST(Random, FifteenBitsAndRepeatable) {
     VSrand(0);
-    EXPECT_EQ(VRand(), 38);    // (0 * 214013 + 2531011) >> 16 & 0x7FFF
-    EXPECT_EQ(VRand(), 7719);  // next state 505908858
+    EXPECT_EQ(VRand(), 38);   // (0 * 214013 + 2531011) >> 16 & 0x7FFF
+    EXPECT_EQ(VRand(), 7719); // next state 505908858
     VSrand(42);
     int first = VRand();
     int max = 0;
