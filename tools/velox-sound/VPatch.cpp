@@ -40,6 +40,25 @@ std::string_view TrimText(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+bool SVLineWalker::next(std::string_view& line, int& number) {
+    while (pos_ < text_.size()) {
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos)
+            end = text_.size();
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        ++number_;
+        if (std::size_t comment = line.find("//"); comment != std::string_view::npos)
+            line = line.substr(0, comment);
+        line = TrimText(line);
+        if (!line.empty()) {
+            number = number_;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string_view> SplitWords(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
@@ -325,24 +344,10 @@ bool ParsePatchSetting(std::string_view key, std::string_view value, SVSoundPatc
 bool ParsePatches(std::string_view text, std::string_view source,
                   std::vector<SVSoundPatch>& patches, std::string& error) {
     std::vector<SVSoundPatch> parsed;
+    SVLineWalker lines(text);
+    std::string_view line;
     int line_number = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line_number;
-        const auto comment = line.find("//");
-        if (comment != std::string_view::npos) {
-            line = line.substr(0, comment);
-        }
-        line = TrimText(line);
-        if (line.empty()) {
-            continue;
-        }
+    while (lines.next(line, line_number)) {
         auto fail = [&](const std::string& message) {
             error = std::string(source) + ":" + std::to_string(line_number) + ": " + message;
             return false;

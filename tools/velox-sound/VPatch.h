@@ -39,5 +39,18 @@ std::vector<float> RenderPatch(const SVSoundPatch& patch);
 
 // Shared helpers of the text formats.
 std::string_view TrimText(std::string_view text);
+
+// Walks the lines of a patch or score text: "//" starts a comment, lines are
+// trimmed and empty ones skipped; `number` is the 1-based line of `line`.
+class SVLineWalker {
+public:
+    explicit SVLineWalker(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line, int& number);
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int number_ = 0;
+};
 std::vector<std::string_view> SplitWords(std::string_view text);
 bool ParseNumber(std::string_view text, double& value);

@@ -278,24 +278,10 @@ bool ParseScoreSetting(std::string_view key, std::string_view value, SVScore& sc
 bool ParseScore(std::string_view text, std::string_view source, SVScore& score,
                 std::string& error) {
     enum class ESection { top, instrument, pattern, song } section = ESection::top;
+    SVLineWalker lines(text);
+    std::string_view line;
     int line_number = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line_number;
-        const auto comment = line.find("//");
-        if (comment != std::string_view::npos) {
-            line = line.substr(0, comment);
-        }
-        line = TrimText(line);
-        if (line.empty()) {
-            continue;
-        }
+    while (lines.next(line, line_number)) {
         auto fail = [&](const std::string& message) {
             error = std::string(source) + ":" + std::to_string(line_number) + ": " + message;
             return false;
