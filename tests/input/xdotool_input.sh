@@ -19,16 +19,28 @@ alpha;First on Q;Q
 ACT
 
 trace=$work/trace.log
-VELOX_TRACE_INPUT=1 VELOX_TRACE=$trace "$game/halcyra" &
-pid=$!
+# X11 explicitly: should the connection fail, SDL would otherwise fall back to
+# its offscreen driver and the game would run with no window to send input to.
+export SDL_VIDEODRIVER=x11
+pid=
 trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
 
+# Starts the game and waits up to 60 s for its window; a start that failed to
+# open the display is tried again (twice at most).
 wid=
-for _ in $(seq 200); do
-    wid=$(xdotool search --onlyvisible --name '^Halcyra$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    kill -0 $pid 2>/dev/null || fail "the game ended before its window appeared"
-    sleep 0.1
+for attempt in 1 2 3; do
+    VELOX_TRACE_INPUT=1 VELOX_TRACE=$trace "$game/halcyra" 2>> "$work/stderr.log" &
+    pid=$!
+    deadline=$(($(now_ms) + 60000))
+    while [ "$(now_ms)" -lt $deadline ]; do
+        wid=$(xdotool search --onlyvisible --name '^Halcyra$' 2>/dev/null | head -1)
+        [ -n "$wid" ] && break 2
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    kill $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    echo "attempt $attempt: no game window" >> "$work/stderr.log"
 done
 [ -n "$wid" ] || fail "no game window"
 xdotool windowfocus --sync "$wid"
