@@ -45,7 +45,10 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,8 +93,11 @@ struct CVDirectoryCursor {
 
 constexpr std::size_t kMinRecord = 16; // a node record with an empty name
 
-// Adds (sign 1) or subtracts (sign -1) the key, 16 bytes at a time where it can.
-template <int Sign> void ApplyKey(std::uint8_t* bytes, std::size_t n, std::size_t key_start) {
+// Adds (sign 1) or subtracts (sign -1) the key to `source`, writing the result
+// to `destination` (which may be `source`), 16 bytes at a time where it can.
+template <int Sign>
+void ApplyKey(std::uint8_t* destination, const std::uint8_t* source, std::size_t n,
+              std::size_t key_start) {
     using Lanes = std::uint8_t __attribute__((vector_size(16)));
     std::size_t k = key_start % VSCRAMBLE_KEY_SIZE;
     while (n > 0) {
@@ -100,14 +106,16 @@ template <int Sign> void ApplyKey(std::uint8_t* bytes, std::size_t n, std::size_
         std::size_t i = 0;
         for (; i + 16 <= run; i += 16) {
             Lanes data, step;
-            std::memcpy(&data, bytes + i, 16);
+            std::memcpy(&data, source + i, 16);
             std::memcpy(&step, key + i, 16);
             data = Sign > 0 ? data + step : data - step;
-            std::memcpy(bytes + i, &data, 16);
+            std::memcpy(destination + i, &data, 16);
         }
         for (; i < run; ++i)
-            bytes[i] = static_cast<std::uint8_t>(Sign > 0 ? bytes[i] + key[i] : bytes[i] - key[i]);
-        bytes += run;
+            destination[i] =
+                static_cast<std::uint8_t>(Sign > 0 ? source[i] + key[i] : source[i] - key[i]);
+        source += run;
+        destination += run;
         n -= run;
         k = 0;
     }
@@ -116,11 +124,16 @@ template <int Sign> void ApplyKey(std::uint8_t* bytes, std::size_t n, std::size_
 } // namespace
 
 void VScramble(std::uint8_t* bytes, std::size_t n, std::size_t key_start) {
-    ApplyKey<1>(bytes, n, key_start);
+    ApplyKey<1>(bytes, bytes, n, key_start);
 }
 
 void VUnscramble(std::uint8_t* bytes, std::size_t n, std::size_t key_start) {
-    ApplyKey<-1>(bytes, n, key_start);
+    ApplyKey<-1>(bytes, bytes, n, key_start);
+}
+
+void VUnscrambleCopy(std::uint8_t* destination, const std::uint8_t* source, std::size_t n,
+                     std::size_t key_start) {
+    ApplyKey<-1>(destination, source, n, key_start);
 }
 
 std::uint8_t VScrambleKey(int i) {
@@ -211,8 +224,34 @@ Status CVArchive::parse_image(const std::uint8_t* bytes, std::size_t size) {
                            static_cast<std::int64_t>(size) - 8 - directory_size);
 }
 
+CVArchive::~CVArchive() {
+    unmap();
+}
+
+void CVArchive::unmap() {
+    if (map_)
+        munmap(const_cast<std::uint8_t*>(map_), map_size_);
+    if (descriptor_ >= 0)
+        close(descriptor_);
+    map_ = nullptr;
+    map_size_ = 0;
+    descriptor_ = -1;
+}
+
+bool CVArchive::copy_entry(const CVArchiveEntry& entry, std::uint8_t* destination) const {
+    if (!map_ || entry.position < 0 || entry.size < 0 ||
+        static_cast<std::size_t>(entry.position) + static_cast<std::size_t>(entry.size) > map_size_)
+        return false;
+    struct stat info;
+    if (fstat(descriptor_, &info) != 0 || info.st_size < static_cast<off_t>(map_size_))
+        return false;
+    VUnscrambleCopy(destination, map_ + entry.position, static_cast<std::size_t>(entry.size));
+    return true;
+}
+
 Status CVArchive::open() {
     table_.clear();
+    unmap();
     std::FILE* file = std::fopen(VResolvePath(path_).c_str(), "rb");
     if (!file) {
         Trace("Cannot read game archive\n");
@@ -240,6 +279,19 @@ Status CVArchive::open() {
                 VUnscramble(directory.data(), directory.size());
                 result = parse_directory(directory.data(), directory.size(),
                                          file_size - 8 - directory_size);
+            }
+            void* map = Succeeded(result) && file_size > 0
+                            ? mmap(nullptr, static_cast<std::size_t>(file_size), PROT_READ,
+                                   MAP_PRIVATE, fileno(file), 0)
+                            : MAP_FAILED;
+            if (map != MAP_FAILED) {
+                descriptor_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+                if (descriptor_ >= 0) {
+                    map_ = static_cast<const std::uint8_t*>(map);
+                    map_size_ = static_cast<std::size_t>(file_size);
+                } else {
+                    munmap(map, static_cast<std::size_t>(file_size));
+                }
             }
         }
     }

@@ -8,7 +8,11 @@
 //     file makes the archive contribute nothing, and a file entry that points
 //     outside the file is dropped, so reads never leave the archive's bounds;
 //   - the archive list is built once by OpenArchives (VFile.h) and ordered by
-//     number, highest first; archives are not kept open between reads.
+//     number, highest first;
+//   - an opened archive stays mapped read-only in memory, so a load is one
+//     unscrambling copy from the mapping; a file that has shrunk since it was
+//     mapped is never read through the mapping (touching pages past its end
+//     would fault), its loads go through read calls that stop at its end.
 #pragma once
 
 #include "Velox/VStatus.h"
@@ -30,6 +34,9 @@ constexpr int VARCHIVE_MAX_DEPTH = 64;
 void VScramble(std::uint8_t* bytes, std::size_t n, std::size_t key_start = 0);
 // The reverse of VScramble.
 void VUnscramble(std::uint8_t* bytes, std::size_t n, std::size_t key_start = 0);
+// VUnscramble of `n` bytes of `source` written to `destination` in one pass.
+void VUnscrambleCopy(std::uint8_t* destination, const std::uint8_t* source, std::size_t n,
+                     std::size_t key_start = 0);
 // Key byte number i (0 .. VSCRAMBLE_KEY_SIZE - 1), for tests and tools.
 std::uint8_t VScrambleKey(int i);
 
@@ -51,6 +58,9 @@ public:
     using Table = std::unordered_map<std::string, CVArchiveEntry, CVStringHash, std::equal_to<>>;
 
     CVArchive(int number, std::string path) : number_(number), path_(std::move(path)) {}
+    ~CVArchive();
+    CVArchive(const CVArchive&) = delete;
+    CVArchive& operator=(const CVArchive&) = delete;
 
     // Reads the header and the directory from the archive file (path() resolved
     // on disk). On failure the table stays empty.
@@ -63,12 +73,21 @@ public:
                            std::int64_t contents_size);
 
     const CVArchiveEntry* find(std::string_view lower_path) const;
+    // Unscrambles the entry's contents into `destination` (entry.size bytes)
+    // from the mapping. False when the archive is not mapped or its file is now
+    // shorter than the mapping: the caller then reads the file itself.
+    bool copy_entry(const CVArchiveEntry& entry, std::uint8_t* destination) const;
     const Table& table() const { return table_; }
     int number() const { return number_; }
     const std::string& path() const { return path_; }
 
 private:
+    void unmap();
+
     Table table_;
+    const std::uint8_t* map_ = nullptr;
+    std::size_t map_size_ = 0;
+    int descriptor_ = -1; // kept open to notice a file that shrank
     int number_;
     std::string path_; // "Velox\" + file name
 };

@@ -16,10 +16,12 @@
 #include "Velox/VTrace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +29,7 @@ namespace {
 
 enum class CVLooseResult { Missing, Loaded, Failed };
 
-CVLooseResult ReadLoose(const std::string& path, bool scrambled, std::vector<std::uint8_t>& data) {
+CVLooseResult ReadLoose(const std::string& path, bool scrambled, CVBytes& data) {
     std::FILE* file = std::fopen(VResolvePath(path).c_str(), "rb");
     if (!file)
         return CVLooseResult::Missing;
@@ -77,21 +79,28 @@ Status CVFile::load() {
         const CVArchiveEntry* entry = archive->find(path_);
         if (!entry)
             continue;
-        std::FILE* file = std::fopen(VResolvePath(archive->path()).c_str(), "rb");
-        if (!file) {
+        data_.resize(static_cast<std::size_t>(entry->size));
+        if (archive->copy_entry(*entry, data_.data()))
+            return S_OK;
+        int fd = open(VResolvePath(archive->path()).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
             Trace("File - %s not found\n", "Velox\\Velox.dat");
             continue;
         }
-        if (std::fseek(file, entry->position, SEEK_SET) != 0) {
-            Trace("Unknown error in file - %s\n", "Velox\\Velox.dat");
-            std::fclose(file);
-            return E_FAIL;
+        // Not mapped: one positioned read of the whole entry, then one pass to
+        // unscramble it.
+        std::size_t got = 0;
+        while (got < data_.size()) {
+            ssize_t n = pread(fd, data_.data() + got, data_.size() - got,
+                              static_cast<off_t>(entry->position) + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
         }
-        // One read of the whole entry, then one pass to unscramble it.
-        data_.resize(static_cast<std::size_t>(entry->size));
-        std::size_t got = std::fread(data_.data(), 1, data_.size(), file);
+        close(fd);
         VUnscramble(data_.data(), got);
-        std::fclose(file);
         data_.resize(got); // an archive shortened since start-up: keep what was read
         return got == static_cast<std::size_t>(entry->size) ? S_OK : E_FAIL;
     }

@@ -9,9 +9,25 @@
 #include "Velox/VStatus.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// Bytes of a loaded file. Growing the buffer leaves the new bytes uninitialised:
+// they are overwritten by the read at once, and zeroing a large file first would
+// cost as much as a third of its load.
+template <class T> struct CVUninitAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = CVUninitAllocator<U>; };
+    CVUninitAllocator() = default;
+    template <class U> CVUninitAllocator(const CVUninitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using CVBytes = std::vector<std::uint8_t, CVUninitAllocator<std::uint8_t>>;
 
 // Finds, checks and indexes every archive of the data directory "Velox".
 Status OpenArchives();
@@ -39,7 +55,7 @@ public:
 private:
     std::string path_;
     bool scrambled_;
-    std::vector<std::uint8_t> data_;
+    CVBytes data_;
     int cursor_ = 0;
     bool failed_ = false;
 };
