@@ -5,7 +5,10 @@
 //   particles_steady_allocations  heap allocations per frame of the 20,000-particle
 //                                 system once it has reached its steady state
 //   particles_draw_5000_ms        drawing 5,000 additive 20-pixel particles at
-//                                 1024x768 through the device (needs a display)
+//                                 1024x768 through the device (needs a display),
+//                                 median of 150 frames timed to the GPU's end
+//   particles_draw_5000_cpu_ms    the same as CPU time of all threads (steadier
+//                                 on a loaded machine)
 #include "bench.h"
 
 #include "Velox/VGraphics.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -145,7 +149,9 @@ void DrawFigure() {
         p.scale = 10.0f / pixels_per_unit; // half size: 20 pixels across
         const float angle = i * (2 * D3DX_PI / 50);
         const float r = 12 + (i % 5) * 3;
-        auto emitter = std::make_unique<CVParticleEmitter>("p" + std::to_string(i), p);
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d", i);
+        auto emitter = std::make_unique<CVParticleEmitter>(name, p);
         emitter->set_texture(0, "bench_spot.tga");
         CVParticleEmitter* raw = emitter.get();
         model.attach_component(std::move(emitter));
@@ -162,23 +168,29 @@ void DrawFigure() {
         live += static_cast<CVParticleEmitter*>(part)->live_count();
 
     CVGameObject empty("empty");
+    // Frames are timed to the GPU's end; wall and CPU time (see MedianTimings).
     auto frame_ms = [&](CVGameObject& scene) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 10; ++i) {
             scene.update(0);
             g_graphics.render_frame();
+            g_graphics.finish();
         }
-        return 1000 * MedianSeconds(15, [&] {
-                   scene.update(0);
-                   g_graphics.render_frame();
-               });
+        CVTimings t = MedianTimings(150, [&] {
+            scene.update(0);
+            g_graphics.render_frame();
+            g_graphics.finish();
+        });
+        return CVTimings{t.wall * 1000, t.cpu * 1000};
     };
-    const double empty_ms = frame_ms(empty);
-    const double full_ms = frame_ms(model);
-    if (live != 5000)
+    const CVTimings empty_ms = frame_ms(empty);
+    const CVTimings full_ms = frame_ms(model);
+    if (live != 5000) {
         std::printf("particles_draw_5000_ms: wrong setup (%d particles)\n", live);
-    else
-        PrintFigure("particles_draw_5000_ms", full_ms - empty_ms, "ms");
-    PrintFigure("particles_draw_empty_frame_ms", empty_ms, "ms");
+    } else {
+        PrintFigure("particles_draw_5000_ms", full_ms.wall - empty_ms.wall, "ms");
+        PrintFigure("particles_draw_5000_cpu_ms", full_ms.cpu - empty_ms.cpu, "ms");
+    }
+    PrintFigure("particles_draw_empty_frame_ms", empty_ms.wall, "ms");
     if (const char* shot = std::getenv("VELOX_BENCH_SCREENSHOT"))
         g_graphics.screenshot(shot);
     g_graphics.destroy();

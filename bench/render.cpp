@@ -1,11 +1,15 @@
 // Frame costs of the renderer at 1024 x 768 (Mesa's software renderer under
 // Xvfb or the offscreen driver). Each figure is the median of 150 frames, each
-// timed to the GPU's end (finish) and presented.
+// timed to the GPU's end (finish) and presented; each comes twice, as wall time
+// and as CPU time of all threads (name_cpu_ms), the steadier one on a loaded
+// machine.
 //   frame_floor_1024x768_ms       clear and present
 //   fullscreen_quad_1024x768_ms   plus one full-screen textured blended quad
 //   frame_300parts_1024x768_ms    300 lit textured parts of 200 triangles, small
 //                                 on screen, plus 50 translucent parts
 //   post_*_ms                     added cost of one post effect over the floor
+// An argument limits the run to the figures whose names contain it (profiling:
+// `bench_render 300parts`); the floor is always measured.
 #include "Velox/VCommand.h"
 #include "Velox/VGraphics.h"
 #include "Velox/VLoader.h"
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -97,17 +102,28 @@ struct Scene {
     }
 };
 
-double FrameMs(Scene& scene) {
+// Frame times in ms: wall and CPU (see MedianTimings).
+CVTimings FrameMs(Scene& scene) {
     for (int i = 0; i < 10; ++i) { // warm up: buffers, shaders, targets
         scene.submit();
         g_graphics.render_frame();
         g_graphics.finish();
     }
-    return 1000.0 * MedianSeconds(kFrames, [&] {
-               scene.submit();
-               g_graphics.render_frame();
-               g_graphics.finish();
-           });
+    CVTimings t = MedianTimings(kFrames, [&] {
+        scene.submit();
+        g_graphics.render_frame();
+        g_graphics.finish();
+    });
+    return {t.wall * 1000, t.cpu * 1000};
+}
+
+// "<base>_ms: wall" and "<base>_cpu_ms: cpu", both less `minus`.
+void PrintFrame(const char* base, CVTimings t, CVTimings minus = {}) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s_ms", base);
+    PrintFigure(name, t.wall - minus.wall, "ms");
+    std::snprintf(name, sizeof name, "%s_cpu_ms", base);
+    PrintFigure(name, t.cpu - minus.cpu, "ms");
 }
 
 // Creates the device with the settings as they are now, runs fn, destroys it.
@@ -124,7 +140,11 @@ template <class Fn> bool WithDevice(SDL_Window* window, Fn&& fn) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
+    auto wanted = [&](const char* figure) {
+        return std::string(figure).find(only) != std::string::npos;
+    };
     fs::path dir = fs::temp_directory_path() / ("velox-bench-render-" + std::to_string(getpid()));
     fs::create_directories(dir / "Velox/Effects");
     SetupGameDirectory(dir);
@@ -138,14 +158,18 @@ int main() {
     if (!window)
         return 1;
 
-    double floor_ms = 0;
+    CVTimings floor_ms;
     bool ok = WithDevice(window, [&] {
         Scene empty;
         floor_ms = FrameMs(empty);
-        PrintFigure("frame_floor_1024x768_ms", floor_ms, "ms");
-        Scene quad;
-        quad.quad = true;
-        PrintFigure("fullscreen_quad_1024x768_ms", FrameMs(quad), "ms");
+        PrintFrame("frame_floor_1024x768", floor_ms);
+        if (wanted("fullscreen_quad_1024x768_ms")) {
+            Scene quad;
+            quad.quad = true;
+            PrintFrame("fullscreen_quad_1024x768", FrameMs(quad));
+        }
+        if (!wanted("frame_300parts_1024x768_ms"))
+            return;
         Scene parts;
         for (int i = 0; i < 350; ++i) {
             std::unique_ptr<CVGameObject> model;
@@ -159,7 +183,7 @@ int main() {
             model->rebuild_transform();
             parts.models.push_back(std::move(model));
         }
-        PrintFigure("frame_300parts_1024x768_ms", FrameMs(parts), "ms");
+        PrintFrame("frame_300parts_1024x768", FrameMs(parts));
     });
     if (!ok)
         return 1;
@@ -169,17 +193,19 @@ int main() {
         void (*enable)();
     };
     const Post posts[] = {
-        {"post_motion_blur_ms", [] { g_settings.motion_blur = 0.6f; }},
-        {"post_radial_blur_ms",
+        {"post_motion_blur", [] { g_settings.motion_blur = 0.6f; }},
+        {"post_radial_blur",
          [] {
              g_settings.radial = true;
              g_settings.weapon_value3 = 400;
          }},
-        {"post_bloom_ms", [] { g_settings.bloom = true; }},
-        {"post_sharpen_ms", [] { g_settings.sharpen = true; }},
+        {"post_bloom", [] { g_settings.bloom = true; }},
+        {"post_sharpen", [] { g_settings.sharpen = true; }},
     };
     CVSettings defaults = g_settings;
     for (const Post& post : posts) {
+        if (!wanted(post.figure))
+            continue;
         g_settings = defaults;
         post.enable();
         WithDevice(window, [&] {
@@ -187,7 +213,7 @@ int main() {
             g_graphics.step_zoom(0.1f);
             g_commands.clear();
             Scene empty;
-            PrintFigure(post.figure, FrameMs(empty) - floor_ms, "ms");
+            PrintFrame(post.figure, FrameMs(empty), floor_ms);
         });
     }
     SDL_DestroyWindow(window);

@@ -216,6 +216,7 @@ layout(std140) uniform VeloxFrame {
     vec4 v_light_specular[8];
     vec4 v_light_ambient[8];
     vec4 v_light_params[8]; // range, attenuation, enabled, directional
+    ivec4 v_light_count;    // x: 1 + the highest enabled point-light slot (1: none)
 };
 uniform mat4 v_world;
 uniform vec4 v_uv_transform;  // uv x .xy + .zw: the part's material
@@ -255,55 +256,53 @@ vec4 VeloxTargetClip(vec4 p) {
 // The lights of the scene on a vertex: ambient and diffuse of every enabled
 // light (point lights: range cut-off and 1 / (attenuation x distance)); the
 // vertex colour serves as diffuse and ambient material. Alpha is the vertex's.
+// Slot 0 is the directional light, slots 1 .. v_light_count.x - 1 the point
+// lights that may be on: the loops stop there, as shaders run on the CPU here.
+vec3 VeloxLightShare(int i, vec3 position, vec3 normal) {
+    vec4 params = v_light_params[i];
+    vec3 d = v_light_position[i].xyz - position;
+    float distance = length(d);
+    if (params.z < 0.5 || distance > params.x)
+        return vec3(0.0);
+    vec3 to_light = distance > 0.0 ? d / distance : normal;
+    float denominator = params.y * distance;
+    float attenuation = denominator > 0.0 ? min(1.0 / denominator, 1e4) : 1.0;
+    float lambert = max(dot(normal, to_light), 0.0);
+    return attenuation * (v_light_ambient[i].rgb + v_light_diffuse[i].rgb * lambert);
+}
 vec4 VeloxLighting(vec3 position, vec3 normal, vec4 color) {
     vec3 sum = vec3(0.0);
-    for (int i = 0; i < 8; ++i) {
-        vec4 params = v_light_params[i];
-        if (params.z < 0.5)
-            continue;
-        vec3 to_light;
-        float attenuation = 1.0;
-        if (params.w > 0.5) {
-            to_light = -normalize(v_light_direction[i].xyz);
-        } else {
-            vec3 d = v_light_position[i].xyz - position;
-            float distance = length(d);
-            if (distance > params.x)
-                continue;
-            to_light = distance > 0.0 ? d / distance : normal;
-            float denominator = params.y * distance;
-            attenuation = denominator > 0.0 ? min(1.0 / denominator, 1e4) : 1.0;
-        }
-        float lambert = max(dot(normal, to_light), 0.0);
-        sum += attenuation * (v_light_ambient[i].rgb + v_light_diffuse[i].rgb * lambert);
+    if (v_light_params[0].z > 0.5) {
+        float lambert = max(dot(normal, -normalize(v_light_direction[0].xyz)), 0.0);
+        sum += v_light_ambient[0].rgb + v_light_diffuse[0].rgb * lambert;
     }
+    for (int i = 1; i < v_light_count.x; ++i)
+        sum += VeloxLightShare(i, position, normal);
     return vec4(clamp(color.rgb * sum, 0.0, 1.0), color.a);
 }
 // Specular highlights of the enabled lights (Blinn), scaled by the specular colour.
+vec3 VeloxHighlight(vec3 normal, vec3 to_light, vec3 to_eye, vec3 color, float power) {
+    if (dot(normal, to_light) <= 0.0)
+        return vec3(0.0);
+    float h = max(dot(normal, normalize(to_light + to_eye)), 0.0);
+    return color * pow(h, power);
+}
 vec3 VeloxSpecular(vec3 position, vec3 normal, vec4 specular, float power) {
     vec3 sum = vec3(0.0);
     vec3 to_eye = normalize(v_eye.xyz - position);
-    for (int i = 0; i < 8; ++i) {
+    if (v_light_params[0].z > 0.5)
+        sum += VeloxHighlight(normal, -normalize(v_light_direction[0].xyz), to_eye,
+                              v_light_specular[0].rgb, power);
+    for (int i = 1; i < v_light_count.x; ++i) {
         vec4 params = v_light_params[i];
-        if (params.z < 0.5)
+        vec3 d = v_light_position[i].xyz - position;
+        float distance = length(d);
+        if (params.z < 0.5 || distance > params.x || distance <= 0.0)
             continue;
-        vec3 to_light;
-        float attenuation = 1.0;
-        if (params.w > 0.5) {
-            to_light = -normalize(v_light_direction[i].xyz);
-        } else {
-            vec3 d = v_light_position[i].xyz - position;
-            float distance = length(d);
-            if (distance > params.x || distance <= 0.0)
-                continue;
-            to_light = d / distance;
-            float denominator = params.y * distance;
-            attenuation = denominator > 0.0 ? min(1.0 / denominator, 1e4) : 1.0;
-        }
-        if (dot(normal, to_light) <= 0.0)
-            continue;
-        float h = max(dot(normal, normalize(to_light + to_eye)), 0.0);
-        sum += attenuation * v_light_specular[i].rgb * pow(h, power);
+        float denominator = params.y * distance;
+        float attenuation = denominator > 0.0 ? min(1.0 / denominator, 1e4) : 1.0;
+        sum += attenuation * VeloxHighlight(normal, d / distance, to_eye,
+                                            v_light_specular[i].rgb, power);
     }
     return clamp(specular.rgb * sum, 0.0, 1.0);
 }

@@ -29,6 +29,7 @@ struct FrameUniforms {
     float eye[4], screen[4], particle_tint[4], blur_tint[4];
     float light_position[8][4], light_direction[8][4], light_diffuse[8][4], light_specular[8][4],
         light_ambient[8][4], light_params[8][4];
+    std::int32_t light_count[4]; // 1 + the highest enabled point-light slot
 };
 
 // Built-in effects: drawn when a part names no effect or one that did not load.
@@ -143,7 +144,8 @@ struct CVRenderBackend {
     GLuint line_vao = 0, line_vbo = 0;
     GLsizeiptr line_vbo_size = 0;
     GLuint white_texture = 0;
-    GLuint world_sampler = 0;
+    GLuint world_sampler = 0;       // opaque lists: trilinear
+    GLuint translucent_sampler = 0; // translucent lists: bilinear, nearest mip level
     GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0; // multisampled scene
     GLuint depth_fbo_size[2] = {0, 0};
     int target_width = 0, target_height = 0;
@@ -225,13 +227,15 @@ struct CVRenderBackend {
         glBindTexture(GL_TEXTURE_2D, id);
         bound[unit] = id;
     }
+    // Binds a streaming buffer and makes it hold at least `needed` bytes. The
+    // storage is kept from frame to frame (no orphaning): a new block each frame
+    // costs the software renderer an allocation and its page faults, and as the
+    // last frame has been presented, the update waits for nothing.
     static void grow(GLenum target, GLuint buffer, GLsizeiptr& size, GLsizeiptr needed) {
         glBindBuffer(target, buffer);
         if (needed > size) {
             size = std::max<GLsizeiptr>(needed, size * 2);
             glBufferData(target, size, nullptr, GL_STREAM_DRAW);
-        } else {
-            glBufferData(target, size, nullptr, GL_STREAM_DRAW); // orphan last frame's data
         }
     }
     void upload_geometry(const CVGeometry& g) {
@@ -372,13 +376,23 @@ Status CVGraphics::create(SDL_Window* window) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     // Samplers of the world layer (stages 0 and 1): linear, or anisotropic
-    // filtering with the setting's degree.
+    // filtering with the setting's degree. Translucent parts (particles,
+    // sprites, beams, glows) take the nearer mip level instead of blending
+    // two: fill rate limits them, and trilinear filtering costs about 1.6
+    // times as much on a renderer that runs on the CPU, for soft pictures
+    // that look the same.
     glGenSamplers(1, &b.world_sampler);
-    glSamplerParameteri(b.world_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glSamplerParameteri(b.world_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (g_settings.anisotropy >= 2 && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
-        glSamplerParameterf(b.world_sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                            static_cast<float>(g_settings.anisotropy));
+    glGenSamplers(1, &b.translucent_sampler);
+    for (GLuint sampler : {b.world_sampler, b.translucent_sampler}) {
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                            sampler == b.world_sampler ? GL_LINEAR_MIPMAP_LINEAR
+                                                       : GL_LINEAR_MIPMAP_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        if (g_settings.anisotropy >= 2 &&
+            epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                static_cast<float>(g_settings.anisotropy));
+    }
 
     b.lit = effects_->create("velox_fallback_lit", kFallbackLit);
     b.additive = effects_->create("velox_fallback_additive", kFallbackAdditive);
@@ -424,6 +438,7 @@ void CVGraphics::destroy() {
             glDeleteVertexArrays(3, arrays);
             glDeleteTextures(1, &b.white_texture);
             glDeleteSamplers(1, &b.world_sampler);
+            glDeleteSamplers(1, &b.translucent_sampler);
             glDeleteFramebuffers(1, &b.scene_fbo);
             glDeleteRenderbuffers(1, &b.scene_color);
             glDeleteRenderbuffers(1, &b.scene_depth);
@@ -670,6 +685,10 @@ void CVGraphics::update_frame_uniforms() {
         Vec4(u.light_params[i], l.range, l.attenuation1, l.enabled ? 1.0f : 0.0f,
              l.directional ? 1.0f : 0.0f);
     }
+    u.light_count[0] = 1;
+    for (int i = 1; i < VLIGHT_COUNT; ++i)
+        if (lights_[i].enabled)
+            u.light_count[0] = i + 1;
     glBindBuffer(GL_UNIFORM_BUFFER, backend_->frame_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameUniforms), &u);
 }
@@ -699,10 +718,15 @@ void PackStream(std::vector<CVGraphics::Entry>& list, CVRenderBackend& b) {
     }
 }
 
-void SortByEffect(std::vector<CVGraphics::Entry>& list) {
+// Groups a list by effect; opaque lists also by first texture within an effect
+// (their order does not change the picture; translucent ones keep theirs).
+void SortByEffect(std::vector<CVGraphics::Entry>& list, bool translucent) {
     std::stable_sort(list.begin(), list.end(),
-                     [](const CVGraphics::Entry& a, const CVGraphics::Entry& b) {
-                         return std::less<const CVEffect*>()(a.effect, b.effect);
+                     [translucent](const CVGraphics::Entry& a, const CVGraphics::Entry& b) {
+                         if (a.effect != b.effect || translucent)
+                             return std::less<const CVEffect*>()(a.effect, b.effect);
+                         return std::less<const CVTexture*>()(a.part->texture(0),
+                                                              b.part->texture(0));
                      });
 }
 
@@ -711,6 +735,11 @@ void SortByEffect(std::vector<CVGraphics::Entry>& list) {
 void CVGraphics::draw_list(std::vector<Entry>& list, bool translucent) {
     CVRenderBackend& b = *backend_;
     const CVPassStates& list_states = translucent ? kTranslucentStates : kOpaqueStates;
+    if (list.empty())
+        return;
+    GLuint sampler = translucent ? b.translucent_sampler : b.world_sampler;
+    glBindSampler(0, sampler);
+    glBindSampler(1, sampler);
     static const D3DXMATRIX kIdentity = D3DXMATRIX::Identity();
     for (std::size_t start = 0; start < list.size();) {
         std::size_t end = start;
@@ -723,6 +752,11 @@ void CVGraphics::draw_list(std::vector<Entry>& list, bool translucent) {
         for (const CVEffectPass& pass : effect->passes) {
             b.set_states(list_states, pass.states);
             b.use(pass.program);
+            // Material values go to the program only when they change: most
+            // parts have none, and every uniform update costs the driver a
+            // copy of the program's constants.
+            CVVertexTransform last;
+            bool first = true;
             for (std::size_t i = start; i < end; ++i) {
                 const Entry& e = list[i];
                 const CVGeometry* geometry = e.part->geometry();
@@ -734,15 +768,21 @@ void CVGraphics::draw_list(std::vector<Entry>& list, bool translucent) {
                 CVVertexTransform t;
                 if (const CVVertexEffect* material = e.part->material())
                     t = material->transform();
-                if (pass.uv_transform_location >= 0)
+                bool uv_changed = first || t.u_scale != last.u_scale || t.v_scale != last.v_scale ||
+                                  t.u_offset != last.u_offset || t.v_offset != last.v_offset;
+                if (uv_changed && pass.uv_transform_location >= 0)
                     glUniform4f(pass.uv_transform_location, t.u_scale, t.v_scale, t.u_offset,
                                 t.v_offset);
-                if (pass.override_location >= 0)
+                if ((first || t.override_color != last.override_color) &&
+                    pass.override_location >= 0)
                     glUniform1f(pass.override_location, t.override_color ? 1.0f : 0.0f);
-                if (t.override_color && pass.color_override_location >= 0)
+                if (t.override_color && (first || !last.override_color || t.color != last.color) &&
+                    pass.color_override_location >= 0)
                     glUniform4f(pass.color_override_location, float((t.color >> 16) & 255) / 255.0f,
                                 float((t.color >> 8) & 255) / 255.0f, float(t.color & 255) / 255.0f,
                                 float((t.color >> 24) & 255) / 255.0f);
+                last = t;
+                first = false;
                 for (int unit : pass.texture_units) {
                     if (unit > 3)
                         break;
@@ -869,16 +909,14 @@ Status CVGraphics::render_frame(bool present) {
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindSampler(0, b.world_sampler);
-    glBindSampler(1, b.world_sampler);
 
     // Stream the CPU-built geometry of every list in one upload.
     b.stream_vertices.clear();
     b.stream_indices.clear();
     for (auto& layer : lists_)
-        for (auto& list : layer) {
-            PackStream(list, b);
-            SortByEffect(list);
+        for (int translucent = 0; translucent < 2; ++translucent) {
+            PackStream(layer[translucent], b);
+            SortByEffect(layer[translucent], translucent == 1);
         }
     if (!b.stream_indices.empty()) {
         b.bind_vao(b.stream_vao);

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <utility>
 
 // The GL driver keeps allocations for the life of the process; they are not ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -141,6 +144,11 @@ TEST_F(Image, LitTexturedMesh) {
     graphics_->set_point_light(1, {0, 0, -5}, {1, 1, 1, 1}, 4, 1.0f); // out of range
     submit(*model);
     EXPECT_PIXEL_NEAR(centre(frame()), 0, 0, 0);
+    // The same light in the last slot with the slots below it free.
+    graphics_->release_light(1);
+    graphics_->set_point_light(7, {0, 0, -5}, {1, 1, 1, 1}, 20, 1.0f);
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 61, 0, 0);
 }
 
 TEST_F(Image, TranslucentAdditivePartOverTheMesh) {
@@ -205,6 +213,103 @@ TEST_F(Image, RadialBlurOnlyAboveZoom200) {
     submit(*model);
     auto blurred = frame();
     EXPECT_GT(Difference(zoomed, blurred), 40);
+    g_settings.weapon_value3 = 200;
+}
+
+// The radial grid's vector at a point (X, Y) of the target, in pixels from its
+// top-left corner: the vertex vectors (unit vectors from the centre, zero at the
+// centre) interpolated over the grid triangle the point lies in. Every cell is
+// split along its top-left to bottom-right diagonal.
+std::pair<double, double> GridVector(double X, double Y, int width, int height) {
+    auto vertex = [](int column, int row) {
+        double x = column - 1, y = row - 1, length = std::hypot(x, y);
+        return length > 0 ? std::pair{x / length, y / length} : std::pair{0.0, 0.0};
+    };
+    const double cell_w = width / 2.0, cell_h = height / 2.0;
+    const int column = std::min(int(X / cell_w), 1), row = std::min(int(Y / cell_h), 1);
+    const double fx = X / cell_w - column, fy = Y / cell_h - row;
+    auto [tlx, tly] = vertex(column, row);
+    auto [trx, try_] = vertex(column + 1, row);
+    auto [blx, bly] = vertex(column, row + 1);
+    auto [brx, bry] = vertex(column + 1, row + 1);
+    if (fx >= fy) // top-left, top-right, bottom-right
+        return {tlx + fx * (trx - tlx) + fy * (brx - trx),
+                tly + fx * (try_ - tly) + fy * (bry - try_)};
+    return {tlx + fy * (blx - tlx) + fx * (brx - blx), tly + fy * (bly - tly) + fx * (bry - bly)};
+}
+
+// The radial blur as ten blended passes over 8-bit targets: pass i samples the
+// unblurred frame (bilinear, clamped to the edge) at the pixel moved by
+// (i + 1) x s x the grid vector, and blends result = sample x (1 - a) + result x a
+// with a = trunc(i x 0.1 x 255) / 255, rounded to the target's 8 bits.
+std::vector<std::uint8_t> TenBlendedPasses(const std::vector<std::uint8_t>& frame, int width,
+                                           int height, double s) {
+    static const int kAlpha[10] = {0, 25, 51, 76, 102, 127, 153, 178, 204, 229};
+    auto texel = [&](int x, int y, int channel) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return double(frame[(std::size_t(y) * width + x) * 4 + channel]);
+    };
+    std::vector<std::uint8_t> out(frame.size(), 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto [vx, vy] = GridVector(x + 0.5, y + 0.5, width, height);
+            double result[3] = {0, 0, 0};
+            for (int i = 0; i < 10; ++i) {
+                const double sx = x + (i + 1) * s * vx, sy = y + (i + 1) * s * vy;
+                const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+                const double fx = sx - x0, fy = sy - y0, a = kAlpha[i] / 255.0;
+                for (int c = 0; c < 3; ++c) {
+                    const double top = texel(x0, y0, c) * (1 - fx) + texel(x0 + 1, y0, c) * fx;
+                    const double bottom =
+                        texel(x0, y0 + 1, c) * (1 - fx) + texel(x0 + 1, y0 + 1, c) * fx;
+                    const double sample = top * (1 - fy) + bottom * fy;
+                    result[c] = std::round(sample * (1 - a) + result[c] * a);
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+                out[(std::size_t(y) * width + x) * 4 + c] = std::uint8_t(result[c]);
+        }
+    return out;
+}
+
+TEST_F(Image, RadialBlurGivesThePictureOfTheTenBlendedPasses) {
+    dir_.write("Velox/Objects/blue.adf", "object=quad.x\n[body]\ntexturefile1=blue.png\n"
+                                         "effectfile=mesh.fx\n");
+    CVMeshData mesh;
+    mesh.parts.push_back(QuadPart("body", 0.5f));
+    dir_.write("Velox/Objects/quad.x", MeshBytes(mesh));
+    g_settings.radial = true;
+    create();
+    // A red quad right of the centre and a blue one up left: edges in every
+    // cell of the grid, at different distances from the centre.
+    auto red = load("quad.adf");
+    auto blue = load("blue.adf");
+    red->position = {1.2f, -0.3f, 0};
+    blue->position = {-1.5f, 0.8f, 0};
+    for (auto* model : {red.get(), blue.get()}) {
+        model->transform_dirty = true;
+        model->rebuild_transform();
+    }
+    g_settings.weapon_value3 = 330;
+    g_commands.send("graphics", "change_camera", "", 0);
+    for (int i = 0; i < 100; ++i)
+        graphics_->step_zoom(0.1f);
+    g_commands.clear();
+    auto draw = [&] {
+        submit(*red);
+        submit(*blue);
+        return frame();
+    };
+    g_settings.radial = false;
+    auto sharp = draw();
+    g_settings.radial = true;
+    auto blurred = draw();
+    const double s = 2.0 * (graphics_->smoothed_zoom() * 0.005 - 1.0);
+    ASSERT_NEAR(s, 1.3, 1e-3);
+    auto expected = TenBlendedPasses(sharp, kWidth, kHeight, s);
+    EXPECT_GT(Difference(sharp, expected), 60); // the blur moves the edges
+    EXPECT_LE(Difference(expected, blurred), 2);
     g_settings.weapon_value3 = 200;
 }
 

@@ -3,7 +3,12 @@
 // from the screen centre (s = v_params.x, in pixels) and blends it over the
 // result so far with alpha a(i) = trunc(i x 0.1 x 255) / 255:
 // result = sample x (1 - a) + result x a. Pass 0 has alpha 0 and replaces.
-// tex0 = the copy of the frame.
+// Unrolled, the result is the sum of sample i x w(i) with
+// w(i) = (1 - a(i)) x a(i + 1) x ... x a(9), the weights below (they add up
+// to 1). Samples 0 and 1 weigh 0.00035 and 0.0032 (under one step of an 8-bit
+// channel together), so their share goes to sample 2 and they are not
+// fetched: each bilinear fetch costs about as much as the rest of the pass
+// when the shader runs on the CPU. tex0 = the copy of the frame.
 @pass
 blend off
 cull none
@@ -21,13 +26,14 @@ void main() {
 uniform sampler2D tex0;
 in vec2 uv;
 in vec2 offset;
+const float kWeight[8] = float[8](0.017865, 0.042078, 0.089915, 0.151038, 0.200597, 0.216938,
+                                  0.179608, 0.101961);
 void main() {
-    vec2 step = offset * v_params.x * v_target.zw;
+    // Steps in texture space; render targets are stored bottom row first.
+    vec2 step = offset * v_params.x * v_target.zw * vec2(1.0, -1.0);
+    vec2 base = VeloxTargetUV(uv);
     vec3 result = vec3(0.0);
-    for (int i = 0; i < 10; ++i) {
-        float a = floor(float(i) * 0.1 * 255.0) / 255.0;
-        vec3 texel = texture(tex0, VeloxTargetUV(uv + float(i + 1) * step)).rgb;
-        result = texel * (1.0 - a) + result * a;
-    }
+    for (int i = 0; i < 8; ++i)
+        result += kWeight[i] * texture(tex0, base + float(i + 3) * step).rgb;
     out_color = vec4(result, 1.0);
 }
