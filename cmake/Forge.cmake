@@ -15,3 +15,26 @@ add_custom_command(
     VERBATIM)
 add_custom_target(game-forge ALL DEPENDS ${VELOX_FORGE_STAMP})
 add_dependencies(halcyra game-forge)
+
+# The 3-D content: one run of the forge per family (they run in parallel), each
+# writing loose meshes under Velox/Objects and textures under Velox/Textures. A
+# family runs again when the forge or its own parameter files change.
+set(VELOX_FORGE_FAMILY_models gear ships)
+set(VELOX_FORGE_FAMILY_effects fx)
+set(VELOX_FORGE_FAMILY_sky sky)
+foreach(family models effects sky)
+    set(inputs)
+    foreach(name ${VELOX_FORGE_FAMILY_${family}})
+        list(APPEND inputs ${CMAKE_SOURCE_DIR}/data/forge/${name}.txt)
+    endforeach()
+    set(stamp ${CMAKE_BINARY_DIR}/game-forge-${family}.stamp)
+    add_custom_command(
+        OUTPUT ${stamp}
+        COMMAND velox-forge ${family} ${CMAKE_SOURCE_DIR}/data/forge ${VELOX_GAME_DIR}/Velox
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS velox-forge ${inputs}
+        COMMENT "Forging the ${family}"
+        VERBATIM)
+    add_custom_target(game-forge-${family} ALL DEPENDS ${stamp})
+    add_dependencies(halcyra game-forge-${family})
+endforeach()

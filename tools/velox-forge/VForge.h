@@ -21,3 +21,14 @@ bool ForgeMenuArt(const CVForgePaths& paths);
 bool ForgeButtons(const CVForgePaths& paths);
 // Heads-up display atlas and lens-flare sprites.
 bool ForgeHudArt(const CVForgePaths& paths);
+
+// The 3-D content ("models", "effects" and "sky" families). Each writes meshes
+// into Objects/ and textures into Textures/ of the output folder.
+// The player's ship, cockpit frames, guns, capsules, fields, radar, stones, fire balls.
+bool ForgeGear(const CVForgePaths& paths);
+// Fighters, destroyers, flagships and the gate, their shield bubbles and debris.
+bool ForgeShips(const CVForgePaths& paths);
+// Texture atlases of shots, flashes, explosions, smoke, sparks, flames and trails.
+bool ForgeEffectArt(const CVForgePaths& paths);
+// Sky models and their textures, suns, planets, the cloud atlas.
+bool ForgeSky(const CVForgePaths& paths);

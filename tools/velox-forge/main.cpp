@@ -1,7 +1,9 @@
 // velox-forge: generates the game's binary content.
 //
-//   velox-forge screens INPUT OUTPUT [--fonts DIR] [--strings FILE]
+//   velox-forge FAMILY INPUT OUTPUT [--fonts DIR] [--strings FILE]
 //
+// FAMILY is "screens" (fonts, menu and heads-up display art), "models" (ships,
+// gear and debris), "effects" (shot, explosion and flame art) or "sky".
 // INPUT is the folder of the generator's parameters (data/forge), OUTPUT the
 // game's data folder (build/game/Velox); DIR holds the TrueType faces named in
 // INPUT/fonts.txt (Debian's DejaVu fonts by default); FILE is the strings table the
@@ -14,9 +16,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc < 4 || std::strcmp(argv[1], "screens") != 0) {
-        std::fprintf(stderr,
-                     "usage: velox-forge screens INPUT OUTPUT [--fonts DIR] [--strings FILE]\n");
+    const std::string family = argc >= 4 ? argv[1] : "";
+    if (family != "screens" && family != "models" && family != "effects" && family != "sky") {
+        std::fprintf(stderr, "usage: velox-forge screens|models|effects|sky INPUT OUTPUT "
+                             "[--fonts DIR] [--strings FILE]\n");
         return 2;
     }
     CVForgePaths paths{argv[2], argv[3], "/usr/share/fonts/truetype/dejavu",
@@ -26,9 +29,19 @@ int main(int argc, char** argv) {
             paths.fonts = argv[i + 1];
         else if (std::strcmp(argv[i], "--strings") == 0)
             paths.strings = argv[i + 1];
-    bool ok = ForgeFonts(paths);
-    ok = ForgeMenuArt(paths) && ok;
-    ok = ForgeButtons(paths) && ok;
-    ok = ForgeHudArt(paths) && ok;
+    bool ok = true;
+    if (family == "screens") {
+        ok = ForgeFonts(paths);
+        ok = ForgeMenuArt(paths) && ok;
+        ok = ForgeButtons(paths) && ok;
+        ok = ForgeHudArt(paths) && ok;
+    } else if (family == "models") {
+        ok = ForgeGear(paths);
+        ok = ForgeShips(paths) && ok;
+    } else if (family == "effects") {
+        ok = ForgeEffectArt(paths);
+    } else {
+        ok = ForgeSky(paths);
+    }
     return ok ? 0 : 1;
 }
