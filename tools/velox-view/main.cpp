@@ -1,15 +1,21 @@
-// velox-view: shows one object descriptor or one interface file as the game
+// velox-view: shows one object descriptor, interface file or sky box as the game
 // would draw it, for content makers and for image tests.
 //
 //   velox-view NAME [--resolution WxH] [--png FILE] [--frames N] [--angle RADIANS]
+//   velox-view --sheet FILE [--cell WxH] [--columns N] [--frames N] [NAME|GLOB ...]
 //
 // Run it inside a game directory (the folder holding "Velox" and, optionally,
 // "Velox.cfg", whose post-effect settings it uses). NAME is a descriptor such as
 // "fighter1.adf" (drawn with an orbiting camera, a white scene light from the
-// upper left and a warm point light) or an interface file such as "main.int".
+// upper left and a warm point light), an interface file such as "main.int" or
+// a sky box file such as "skybox3.txt" (the backdrop around a camera at the
+// origin facing the sun; --angle turns it away about the vertical).
 // With --png nothing is shown: N frames (default 30, at 1/30 s each) are run so
 // particles and animations settle, the last is written to FILE and the tool
 // exits 0, or 1 when the file could not be loaded, drawn or written.
+// --sheet writes a contact sheet instead (contact_sheet.h): every descriptor of
+// Velox\Objects, or those matching the names and globs, in a grid of cells of
+// --cell size (default 192x144), --columns wide (default 8), labelled.
 #include "Velox/VApplication.h"
 #include "Velox/VConfig.h"
 #include "Velox/VFile.h"
@@ -18,7 +24,9 @@
 #include "Velox/VSettings.h"
 #include "Velox/VText.h"
 #include "Velox/VTrace.h"
+#include "contact_sheet.h"
 #include "interface_view.h"
+#include "sky_view.h"
 
 #include <SDL.h>
 
@@ -38,11 +46,16 @@ struct Options {
     std::string png;
     int frames = 30;
     float angle = 0.6f;
+    SContactSheet sheet; // used when sheet.png is set
+    bool frames_given = false;
+    bool angle_given = false;
 };
 
 int Usage() {
     std::fprintf(stderr, "usage: velox-view NAME [--resolution WxH] [--png FILE] [--frames N] "
-                         "[--angle RADIANS]\n");
+                         "[--angle RADIANS]\n"
+                         "       velox-view --sheet FILE [--cell WxH] [--columns N] [--frames N] "
+                         "[NAME|GLOB ...]\n");
     return 2;
 }
 
@@ -58,13 +71,38 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.png = argv[++i];
         } else if (arg == "--frames" && has_value) {
             o.frames = std::clamp(std::atoi(argv[++i]), 1, 100000);
+            o.frames_given = true;
+        } else if (arg == "--sheet" && has_value) {
+            o.sheet.png = argv[++i];
+        } else if (arg == "--cell" && has_value) {
+            SContactSheet& s = o.sheet;
+            if (std::sscanf(argv[++i], "%dx%d", &s.cell_width, &s.cell_height) != 2 ||
+                s.cell_width < 32 || s.cell_height < 32 || s.cell_width > 2048 ||
+                s.cell_height > 2048)
+                return false;
+        } else if (arg == "--columns" && has_value) {
+            o.sheet.columns = std::clamp(std::atoi(argv[++i]), 1, 64);
         } else if (arg == "--angle" && has_value) {
             o.angle = static_cast<float>(std::atof(argv[++i]));
+            o.angle_given = true;
         } else if (!arg.empty() && arg[0] != '-' && o.name.empty()) {
             o.name = arg;
+        } else if (!arg.empty() && arg[0] != '-' && !o.sheet.png.empty()) {
+            o.sheet.names.push_back(arg);
         } else {
             return false;
         }
+    }
+    if (!o.sheet.png.empty()) {
+        if (!o.name.empty())
+            o.sheet.names.insert(o.sheet.names.begin(), o.name);
+        if (o.frames_given)
+            o.sheet.frames = o.frames;
+        o.sheet.angle = o.angle;
+        o.name = "contact sheet";
+        o.width = o.sheet.cell_width;
+        o.height = o.sheet.cell_height;
+        o.png = o.sheet.png;
     }
     return !o.name.empty();
 }
@@ -136,7 +174,13 @@ int main(int argc, char** argv) {
     ObjectScene scene;
     bool loaded = false;
     int interface_status = -1;
-    if (extension == "int") {
+    if (!options.sheet.png.empty()) {
+        interface_status = RenderContactSheet(options.sheet);
+    } else if (extension == "txt") {
+        // Sky box files of Velox\Skybox (sky_view.cpp).
+        interface_status = ViewSkyBox(options.name, options.png, options.frames,
+                                      options.angle_given ? options.angle : 0.0f);
+    } else if (extension == "int") {
         // Interface files run their own frames (interface_view.cpp).
         interface_status = ViewInterface(window, options.name, options.png, options.frames);
     } else {

@@ -1,0 +1,161 @@
+// The points table of the enemy ships (data/model_points.txt): it must be the
+// forge's current output, list the points the game code numbers for every kind,
+// and every point must lie on its model (so a table in the wrong units or for an
+// old model shows up here, not as shots leaving empty space).
+#include "test_util.h"
+
+#include "Velox/VMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CVPointRow {
+    std::string model, kind;
+    D3DXVECTOR3 at;
+    int side = 0;
+};
+
+std::vector<CVPointRow> ParseTable(const std::string& text, std::vector<int>& bad_lines) {
+    std::vector<CVPointRow> rows;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        CVPointRow row;
+        std::string rest;
+        if (!(fields >> row.model >> row.kind >> row.at.x >> row.at.y >> row.at.z >> row.side) ||
+            (fields >> rest))
+            bad_lines.push_back(number);
+        else
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+// Bounds of every vertex of every part of Objects/<name>.a3d in the game directory.
+bool ModelBounds(const std::string& name, D3DXVECTOR3& lo, D3DXVECTOR3& hi) {
+    const std::string bytes =
+        ReadWholeFile(fs::path(VELOX_GAME_DIR) / "Velox" / "Objects" / (name + ".a3d"));
+    CVMeshData mesh;
+    if (bytes.empty() ||
+        Failed(ReadMesh(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), mesh)))
+        return false;
+    bool first = true;
+    std::vector<const CVMeshPartData*> parts;
+    for (const CVMeshPartData& part : mesh.parts)
+        parts.push_back(&part);
+    while (!parts.empty()) {
+        const CVMeshPartData* part = parts.back();
+        parts.pop_back();
+        for (const CVMeshPartData& child : part->children)
+            parts.push_back(&child);
+        for (const CVVertex& v : part->vertices) {
+            const D3DXVECTOR3& p = v.position;
+            if (first)
+                lo = hi = p, first = false;
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+    }
+    return !first;
+}
+
+const std::string kTable = std::string(VELOX_SOURCE_DIR) + "/data/model_points.txt";
+
+TEST(ShipPoints, RepositoryTableIsTheForgesOutput) {
+    const std::string ours = ReadWholeFile(kTable);
+    const std::string forged = ReadWholeFile(fs::path(VELOX_GAME_DIR) / "model_points.txt");
+    ASSERT_FALSE(ours.empty()) << kTable;
+    ASSERT_FALSE(forged.empty()) << "velox-forge wrote no model_points.txt into " << VELOX_GAME_DIR;
+    EXPECT_TRUE(ours == forged) << "data/model_points.txt is stale: copy " << VELOX_GAME_DIR
+                                << "/model_points.txt over it";
+}
+
+TEST(ShipPoints, EveryKindListsTheNumberedPointsOnItsModel) {
+    std::vector<int> bad;
+    const std::vector<CVPointRow> rows = ParseTable(ReadWholeFile(kTable), bad);
+    EXPECT_TRUE(bad.empty()) << "malformed lines, first " << (bad.empty() ? 0 : bad[0]);
+    std::map<std::pair<std::string, std::string>, int> counts;
+    for (const CVPointRow& row : rows)
+        ++counts[{row.model, row.kind}];
+    // What the game numbers: guns per kind, two engines on kinds 1, 2, 6, 7 (fighter2,
+    // 3, 7, 8), four flares and a planet beam on flagships 1-3, 40 / 20 / 8 turret
+    // weapons, and one offset per debris piece.
+    const struct {
+        const char* model;
+        const char* kind;
+        int count;
+    } expected[] = {
+        {"fighter1", "muzzle", 1},  {"fighter1", "nozzle", 1},   {"fighter2", "muzzle", 2},
+        {"fighter2", "nozzle", 2},  {"fighter3", "muzzle", 1},   {"fighter3", "nozzle", 2},
+        {"fighter4", "muzzle", 2},  {"fighter4", "nozzle", 1},   {"fighter5", "muzzle", 1},
+        {"fighter5", "nozzle", 1},  {"fighter6", "muzzle", 2},   {"fighter6", "nozzle", 1},
+        {"fighter7", "muzzle", 3},  {"fighter7", "nozzle", 2},   {"fighter8", "muzzle", 3},
+        {"fighter8", "nozzle", 2},  {"fighter11", "muzzle", 3},  {"fighter12", "muzzle", 3},
+        {"fighter13", "muzzle", 1}, {"flagship1", "muzzle", 40}, {"flagship1", "flare", 4},
+        {"flagship1", "beam", 1},   {"flagship2", "muzzle", 20}, {"flagship2", "flare", 4},
+        {"flagship2", "beam", 1},   {"flagship3", "muzzle", 8},  {"flagship3", "flare", 4},
+        {"flagship3", "beam", 1},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ((counts[{e.model, e.kind}]), e.count) << e.model << " " << e.kind;
+    for (const char* destroyer : {"destroyer1", "destroyer2", "destroyer3", "destroyer4",
+                                  "destroyer5", "destroyer6", "destroyer7", "destroyer8"}) {
+        EXPECT_GE((counts[{destroyer, "nozzle"}]), 2) << destroyer;
+        EXPECT_GE((counts[{destroyer, "turret"}]), 2) << destroyer;
+    }
+    const std::pair<const char*, int> gibs[] = {{"fighter1_gib", 6},
+                                                {"fighter5_gib", 8},
+                                                {"gib", 6},
+                                                {"destroyer1_gib", 9},
+                                                {"big_gib", 12}};
+    for (const auto& [prefix, count] : gibs)
+        for (int i = 1; i <= count + 1; ++i)
+            EXPECT_EQ((counts[{prefix + std::to_string(i), "offset"}]), i <= count ? 1 : 0)
+                << prefix << i;
+
+    // Every point within its model's box (a debris offset within its parent's),
+    // allowing 2% of the model's size for points on the surface.
+    std::map<std::string, std::pair<D3DXVECTOR3, D3DXVECTOR3>> boxes;
+    const std::map<std::string, std::string> parents = {{"fighter1_gib", "fighter1"},
+                                                        {"fighter5_gib", "fighter5"},
+                                                        {"destroyer1_gib", "destroyer1"},
+                                                        {"big_gib", "flagship1"}};
+    for (const CVPointRow& row : rows) {
+        std::string model = row.model;
+        if (row.kind == "offset") {
+            const std::string prefix = model.substr(0, model.find_last_not_of("0123456789") + 1);
+            const auto parent = parents.find(prefix);
+            if (parent == parents.end())
+                continue; // random fragments have no parent model
+            model = parent->second;
+        }
+        if (!boxes.count(model)) {
+            D3DXVECTOR3 lo, hi;
+            ASSERT_TRUE(ModelBounds(model, lo, hi))
+                << model << ".a3d missing in " << VELOX_GAME_DIR;
+            boxes[model] = {lo, hi};
+        }
+        const auto& [lo, hi] = boxes[model];
+        const float slack = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) * 0.02f;
+        const D3DXVECTOR3& p = row.at;
+        EXPECT_TRUE(p.x >= lo.x - slack && p.x <= hi.x + slack && p.y >= lo.y - slack &&
+                    p.y <= hi.y + slack && p.z >= lo.z - slack && p.z <= hi.z + slack)
+            << row.model << " " << row.kind << " (" << p.x << ", " << p.y << ", " << p.z
+            << ") lies off its model";
+        EXPECT_TRUE(row.side == 0 || (row.kind == "turret" && (row.side == 1 || row.side == -1)))
+            << row.model << " " << row.kind << " side " << row.side;
+    }
+}
+
+} // namespace
