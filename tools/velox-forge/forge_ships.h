@@ -75,6 +75,20 @@ void ShipHullPoints(CVShipModel& ship, int count);
 // The opposite faces of a part (winding and normals turned), darkened by k.
 CVMeshPartData Inverted(const CVMeshPartData& part, float k);
 
+// Short hands of the builders: a vector, a piece appended to a part moved by
+// `xform`, and a piece with its mirror image across x = 0.
+inline D3DXVECTOR3 V(float x, float y, float z) {
+    return {x, y, z};
+}
+inline void Put(CVMeshPartData& part, const CVMeshPartData& piece, const CVXform& xform = {}) {
+    Append(part, Transformed(piece, xform));
+}
+inline void PutPair(CVMeshPartData& part, const CVMeshPartData& piece, const CVXform& xform = {}) {
+    const CVMeshPartData placed = Transformed(piece, xform);
+    Append(part, placed);
+    Append(part, Mirror(placed, 0));
+}
+
 // The builders of the three classes (the record's model name picks the design).
 bool BuildFighter(const CVShipRecord& record, CVShipModel& ship);
 bool BuildCapital(const CVShipRecord& record, CVShipModel& ship);

@@ -9,20 +9,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-D3DXVECTOR3 V(float x, float y, float z) {
-    return {x, y, z};
-}
-
-void Put(CVMeshPartData& part, const CVMeshPartData& piece, const CVXform& xform = {}) {
-    Append(part, Transformed(piece, xform));
-}
-
-void PutPair(CVMeshPartData& part, const CVMeshPartData& piece, const CVXform& xform = {}) {
-    const CVMeshPartData placed = Transformed(piece, xform);
-    Append(part, placed);
-    Append(part, Mirror(placed, 0));
-}
-
 // A hull lofted through (z, half width, half height, squareness, lift) stations.
 CVMeshPartData Hull(const std::vector<std::array<float, 5>>& stations, int points) {
     std::vector<CVSection> sections;

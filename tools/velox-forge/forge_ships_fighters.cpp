@@ -9,22 +9,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-D3DXVECTOR3 V(float x, float y, float z) {
-    return {x, y, z};
-}
-
-// Appends `piece` moved by `xform` to `part`.
-void Put(CVMeshPartData& part, const CVMeshPartData& piece, const CVXform& xform = {}) {
-    Append(part, Transformed(piece, xform));
-}
-
-// Puts a piece and its mirror image across x = 0.
-void PutPair(CVMeshPartData& part, const CVMeshPartData& piece, const CVXform& xform = {}) {
-    const CVMeshPartData placed = Transformed(piece, xform);
-    Append(part, placed);
-    Append(part, Mirror(placed, 0));
-}
-
 // A fuselage lofted along z from (z, half width, half height, squareness)
 // stations; the last one may be tiny to make a point.
 CVMeshPartData Fuselage(const std::vector<std::array<float, 4>>& stations, int points = 16,
