@@ -189,5 +189,6 @@ void Weld(CVMeshPartData& part);
 // temporary file renamed into place. False (with a message on stderr) when a
 // part has more than 65535 vertices or the file cannot be written.
 bool WriteObjectMesh(const std::string& output, const std::string& name, CVMeshData mesh);
-// Writes a text file through a temporary file renamed into place; creates the folders.
+// Writes a file (text or bytes) through a temporary file renamed into place;
+// creates the folders.
 bool WriteTextFile(const std::string& path, const std::string& text);

@@ -1,11 +1,11 @@
 // The gear family's modelling kit (see forge_gear_kit.h).
 #include "forge_gear_kit.h"
 
+#include "VForgeMesh.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -364,25 +364,7 @@ bool SaveMesh(const std::string& output, const std::string& file,
             return false;
         }
     std::vector<std::uint8_t> bytes = WriteMesh(data);
-    std::error_code error;
-    std::filesystem::create_directories(output + "/Objects", error);
-    std::string path = output + "/Objects/" + file;
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "velox-forge: can't write %s\n", path.c_str());
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::fprintf(stderr, "velox-forge: can't write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return WriteTextFile(output + "/Objects/" + file, std::string(bytes.begin(), bytes.end()));
 }
 
 } // namespace gear
