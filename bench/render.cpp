@@ -7,9 +7,13 @@
 //   fullscreen_quad_1024x768_ms   plus one full-screen textured blended quad
 //   frame_300parts_1024x768_ms    300 lit textured parts of 200 triangles, small
 //                                 on screen, plus 50 translucent parts
+//   frame_300quads_1024x768_ms    the same with parts of 2 triangles: the cost
+//                                 of submitting the 350 draws without the
+//                                 renderer's per-triangle work
 //   post_*_ms                     added cost of one post effect over the floor
 // An argument limits the run to the figures whose names contain it (profiling:
-// `bench_render 300parts`); the floor is always measured.
+// `bench_render 300parts`); the floor is always measured. VELOX_BENCH_SCREENSHOT
+// names a PNG to write of the 300-part scene.
 #include "Velox/VCommand.h"
 #include "Velox/VGraphics.h"
 #include "Velox/VLoader.h"
@@ -22,11 +26,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -39,26 +45,27 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A bumpy 11 x 11 grid: 200 triangles.
-CVMeshPartData GridPart() {
+// A bumpy grid of n x n cells: 2 n^2 triangles.
+CVMeshPartData GridPart(int n) {
     CVMeshPartData part;
     part.name = "grid";
-    for (int y = 0; y <= 10; ++y)
-        for (int x = 0; x <= 10; ++x) {
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) {
             CVVertex v;
-            float fx = x / 10.0f - 0.5f, fy = y / 10.0f - 0.5f;
+            float fx = float(x) / float(n) - 0.5f, fy = float(y) / float(n) - 0.5f;
             v.position = {fx, fy, 0.05f * std::sin(fx * 9) * std::cos(fy * 7)};
             v.normal = {0, 0, -1};
             v.specular = 0xFF202020u;
-            v.uv1 = {x / 10.0f, y / 10.0f};
+            v.uv1 = {float(x) / float(n), float(y) / float(n)};
             part.vertices.push_back(v);
         }
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) {
-            auto i = std::uint16_t(y * 11 + x);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            auto i = std::uint16_t(y * (n + 1) + x);
+            auto below = std::uint16_t(i + n + 1);
             part.indices.insert(part.indices.end(),
-                                {i, std::uint16_t(i + 11), std::uint16_t(i + 12), i,
-                                 std::uint16_t(i + 12), std::uint16_t(i + 1)});
+                                {i, below, std::uint16_t(below + 1), i, std::uint16_t(below + 1),
+                                 std::uint16_t(i + 1)});
         }
     return part;
 }
@@ -74,14 +81,19 @@ void SetupGameDirectory(const fs::path& dir) {
             pixels.insert(pixels.end(), {std::uint8_t(x * 4), std::uint8_t(y * 4), 160, 200});
     fs::create_directories(dir / "Velox/Textures");
     stbi_write_png((dir / "Velox/Textures/bench.png").c_str(), 64, 64, 4, pixels.data(), 64 * 4);
-    CVMeshData mesh;
-    mesh.parts.push_back(GridPart());
-    auto bytes = WriteMesh(mesh);
-    WriteFile(dir / "Velox/Objects/grid.x", std::string(bytes.begin(), bytes.end()));
-    WriteFile(dir / "Velox/Objects/solid.adf",
-              "object=grid.x\n[grid]\ntexturefile1=bench.png\neffectfile=mesh.fx\n");
-    WriteFile(dir / "Velox/Objects/glow.adf",
-              "object=grid.x\n[grid]\ntexturefile1=bench.png\neffectfile=additive.fx\ntype=1\n");
+    // grid: 200 triangles a part; quad: 2, for the cost of the draws alone.
+    for (auto [name, cells] : {std::pair{"grid", 10}, std::pair{"quad", 1}}) {
+        CVMeshData mesh;
+        mesh.parts.push_back(GridPart(cells));
+        auto bytes = WriteMesh(mesh);
+        std::string file = std::string(name) + ".x";
+        WriteFile(dir / "Velox/Objects" / file, std::string(bytes.begin(), bytes.end()));
+        WriteFile(dir / "Velox/Objects" / (std::string(name) + "_solid.adf"),
+                  "object=" + file + "\n[grid]\ntexturefile1=bench.png\neffectfile=mesh.fx\n");
+        WriteFile(dir / "Velox/Objects" / (std::string(name) + "_glow.adf"),
+                  "object=" + file +
+                      "\n[grid]\ntexturefile1=bench.png\neffectfile=additive.fx\ntype=1\n");
+    }
 }
 
 struct Scene {
@@ -101,6 +113,23 @@ struct Scene {
         }
     }
 };
+
+// 300 opaque parts in a 20 x 15 field and 50 translucent ones in front of them,
+// small on screen; kind is "grid" or "quad".
+bool BuildParts(Scene& scene, const std::string& kind) {
+    for (int i = 0; i < 350; ++i) {
+        std::unique_ptr<CVGameObject> model;
+        if (Failed(LoadObject(kind + (i < 300 ? "_solid.adf" : "_glow.adf"), model)))
+            return false;
+        model->position = {float(i % 20) * 1.6f - 15.2f, float((i / 20) % 15) * 1.6f - 11.2f,
+                           i < 300 ? 0.0f : -2.0f};
+        model->rotation = {0.3f * float(i % 7), 0.2f * float(i % 5), 0};
+        model->transform_dirty = true;
+        model->rebuild_transform();
+        scene.models.push_back(std::move(model));
+    }
+    return true;
+}
 
 // Frame times in ms: wall and CPU (see MedianTimings).
 CVTimings FrameMs(Scene& scene) {
@@ -168,22 +197,22 @@ int main(int argc, char** argv) {
             quad.quad = true;
             PrintFrame("fullscreen_quad_1024x768", FrameMs(quad));
         }
-        if (!wanted("frame_300parts_1024x768_ms"))
-            return;
-        Scene parts;
-        for (int i = 0; i < 350; ++i) {
-            std::unique_ptr<CVGameObject> model;
-            if (Failed(LoadObject(i < 300 ? "solid.adf" : "glow.adf", model)))
+        for (const char* kind : {"grid", "quad"}) {
+            const bool grid = std::string(kind) == "grid";
+            const char* figure = grid ? "frame_300parts_1024x768" : "frame_300quads_1024x768";
+            if (!wanted(figure))
+                continue;
+            Scene parts;
+            if (!BuildParts(parts, kind))
                 return;
-            // A 20 x 15 field of small parts, the translucent ones in front.
-            model->position = {float(i % 20) * 1.6f - 15.2f, float((i / 20) % 15) * 1.6f - 11.2f,
-                               i < 300 ? 0.0f : -2.0f};
-            model->rotation = {0.3f * float(i % 7), 0.2f * float(i % 5), 0};
-            model->transform_dirty = true;
-            model->rebuild_transform();
-            parts.models.push_back(std::move(model));
+            PrintFrame(figure, FrameMs(parts));
+            const char* shot = std::getenv("VELOX_BENCH_SCREENSHOT");
+            if (grid && shot) {
+                parts.submit();
+                g_graphics.render_frame(false);
+                g_graphics.screenshot(shot);
+            }
         }
-        PrintFrame("frame_300parts_1024x768", FrameMs(parts));
     });
     if (!ok)
         return 1;

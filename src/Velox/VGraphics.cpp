@@ -18,6 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -307,11 +310,33 @@ Status CVGraphics::choose_fsaa(int max_samples) {
     return S_OK;
 }
 
+namespace {
+
+// A driver that renders on the CPU allocates and frees its frame's working
+// memory every frame. With the C library's defaults, large blocks are fresh
+// mappings and a free top of the heap goes back to the system at once, so each
+// frame faulted that memory in again page by page: the 300-part benchmark
+// scene took 70 ms, most of it in page faults, and 18 ms with this. Blocks
+// below 32 MB come from the heap, and up to 256 MB of free heap is kept.
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
+} // namespace
+
 Status CVGraphics::create(SDL_Window* window) {
     if (!window) {
         Trace("Can't create Direct3D instance\n");
         return E_FAIL;
     }
+    KeepFreedMemory();
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
         Trace("Can't create Direct3D instance\n");
