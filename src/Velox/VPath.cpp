@@ -62,7 +62,7 @@ std::string VResolvePath(std::string_view game_path) {
     std::string resolved;
     std::size_t start = 0;
     if (converted[0] == '/') {
-        resolved = "/";
+        resolved.push_back('/');
         start = 1;
     }
     bool lost = false; // once a folder is missing, the rest is kept as given
