@@ -2,11 +2,13 @@
 
 #include "Velox/VEffectManager.h"
 #include "Velox/VMath.h"
+#include "Velox/VRenderBackend.h"
 #include "Velox/VTrace.h"
 
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -24,22 +26,10 @@ CVEffect* LoadPostEffect(const char* name) {
 } // namespace
 
 CVPostEffects::CVPostEffects() {
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glGenBuffers(1, &ibo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(16));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
-    glEnableVertexAttribArray(5);
-    glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
+    static_assert(offsetof(Vertex, u) == offsetof(CVScreenVertex, u) && offsetof(Vertex, dx) == 28,
+                  "the grid vertex is a screen vertex and a second uv");
+    VMakeVertexArray(vao_, vbo_, &ibo_);
+    VSetupScreenLayout(sizeof(Vertex), true);
     glBindVertexArray(0);
     glGenSamplers(1, &linear_sampler_);
     glSamplerParameteri(linear_sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
