@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -31,16 +32,20 @@ CVPostEffects::CVPostEffects() {
     VMakeVertexArray(vao_, vbo_, &ibo_);
     VSetupScreenLayout(sizeof(Vertex), true);
     glBindVertexArray(0);
-    glGenSamplers(1, &linear_sampler_);
-    glSamplerParameteri(linear_sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(linear_sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(linear_sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(linear_sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    for (auto [sampler, filter] :
+         {std::pair{&linear_sampler_, GL_LINEAR}, std::pair{&nearest_sampler_, GL_NEAREST}}) {
+        glGenSamplers(1, sampler);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(*sampler, GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
 }
 
 CVPostEffects::~CVPostEffects() {
     release();
     glDeleteSamplers(1, &linear_sampler_);
+    glDeleteSamplers(1, &nearest_sampler_);
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
     glDeleteVertexArrays(1, &vao_);
@@ -127,7 +132,8 @@ void CVPostEffects::quad(Vertex out[4], int width, int height, std::uint32_t col
 
 void CVPostEffects::draw(CVEffect* effect, std::uint32_t framebuffer, int width, int height,
                          const Vertex* vertices, int vertex_count, const std::uint16_t* indices,
-                         int index_count, std::uint32_t tex0, std::uint32_t tex1, float param) {
+                         int index_count, std::uint32_t tex0, std::uint32_t tex1, float param,
+                         unsigned centred) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -140,22 +146,17 @@ void CVPostEffects::draw(CVEffect* effect, std::uint32_t framebuffer, int width,
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, index_count * 2, indices, GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex0);
-    glBindSampler(0, linear_sampler_);
+    glBindSampler(0, centred & kCentred0 ? nearest_sampler_ : linear_sampler_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, tex1);
-    glBindSampler(1, linear_sampler_);
+    glBindSampler(1, centred & kCentred1 ? nearest_sampler_ : linear_sampler_);
     glActiveTexture(GL_TEXTURE0);
     for (const CVEffectPass& pass : effect->passes) {
         glUseProgram(pass.program);
         const CVPassStates& s = pass.states;
         if (s.blend == 1) {
-            static const GLenum kFactors[] = {GL_ZERO,      GL_ONE,
-                                              GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
-                                              GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
-                                              GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
-                                              GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR};
             glEnable(GL_BLEND);
-            glBlendFunc(kFactors[static_cast<int>(s.src)], kFactors[static_cast<int>(s.dst)]);
+            glBlendFunc(VBlendFactor(s.src), VBlendFactor(s.dst));
         } else {
             glDisable(GL_BLEND);
         }
@@ -219,11 +220,11 @@ void CVPostEffects::bloom(std::uint32_t framebuffer) {
     Vertex v[4];
     quad(v, kSmallWidth, kSmallHeight, 0xFFFFFFFFu);
     draw(bloom2_, small2_.framebuffer, kSmallWidth, kSmallHeight, v, 4, kIndices, 6, small_.texture,
-         0, 0);
+         0, 0, kCentred0);
     copy(framebuffer, width_, height_, copy_, false);
     quad(v, width_, height_, 0xFFFFFFFFu);
     draw(bloom3_, framebuffer, width_, height_, v, 4, kIndices, 6, small2_.texture, copy_.texture,
-         0);
+         0, kCentred1);
 }
 
 void CVPostEffects::sharpen(std::uint32_t framebuffer) {
@@ -233,6 +234,8 @@ void CVPostEffects::sharpen(std::uint32_t framebuffer) {
     copy(framebuffer, width_, height_, copy_, false);
     Vertex v[4];
     quad(v, width_, height_, 0xFFFFFFFFu);
-    draw(sharpen1_, d2_.framebuffer, width_, height_, v, 4, kIndices, 6, copy_.texture, 0, 0);
-    draw(sharpen2_, framebuffer, width_, height_, v, 4, kIndices, 6, copy_.texture, d2_.texture, 0);
+    draw(sharpen1_, d2_.framebuffer, width_, height_, v, 4, kIndices, 6, copy_.texture, 0, 0,
+         kCentred0);
+    draw(sharpen2_, framebuffer, width_, height_, v, 4, kIndices, 6, copy_.texture, d2_.texture, 0,
+         kCentred0 | kCentred1);
 }

@@ -60,9 +60,15 @@ private:
     void make_target(Target& target, int width, int height);
     void free_target(Target& target);
     void copy(std::uint32_t from, int from_w, int from_h, const Target& to, bool linear);
+    // Texture units that a pass reads only at texel centres (targets of the
+    // size drawn, whole-texel offsets): there a nearest read gives the same
+    // picture as a filtered one, at about half its cost on a renderer that
+    // runs on the CPU.
+    static constexpr unsigned kCentred0 = 1, kCentred1 = 2;
     void draw(CVEffect* effect, std::uint32_t framebuffer, int width, int height,
               const Vertex* vertices, int vertex_count, const std::uint16_t* indices,
-              int index_count, std::uint32_t tex0, std::uint32_t tex1, float param);
+              int index_count, std::uint32_t tex0, std::uint32_t tex1, float param,
+              unsigned centred = 0);
     void quad(Vertex out[4], int width, int height, std::uint32_t color) const;
 
     CVEffect* radial_ = nullptr;
@@ -74,5 +80,5 @@ private:
     Target copy_, small_, small2_, d2_; // copy_ serves as C and D
     int width_ = 0, height_ = 0;
     std::uint32_t vao_ = 0, vbo_ = 0, ibo_ = 0;
-    std::uint32_t linear_sampler_ = 0;
+    std::uint32_t linear_sampler_ = 0, nearest_sampler_ = 0;
 };

@@ -14,6 +14,10 @@ const GLenum kBlendFactors[] = {GL_ZERO,      GL_ONE,
 
 } // namespace
 
+GLenum VBlendFactor(VBlend factor) {
+    return kBlendFactors[static_cast<int>(factor)];
+}
+
 void VMakeVertexArray(GLuint& vao, GLuint& vbo, GLuint* ibo) {
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
@@ -122,7 +126,7 @@ void CVRenderBackend::set_states(const CVPassStates& list, const CVPassStates& p
         blend = b;
     }
     if (b && (int(s) != src || int(d) != dst)) {
-        glBlendFunc(kBlendFactors[int(s)], kBlendFactors[int(d)]);
+        glBlendFunc(VBlendFactor(s), VBlendFactor(d));
         src = int(s);
         dst = int(d);
     }

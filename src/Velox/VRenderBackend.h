@@ -24,6 +24,9 @@ struct FrameUniforms {
     std::int32_t light_count[4]; // 1 + the highest enabled point-light slot
 };
 
+// The GL blend factor of an effect's blend factor.
+GLenum VBlendFactor(VBlend factor);
+
 // A vertex array over a new vertex buffer and, if `ibo` is given, a new index
 // buffer; all three are left bound for the layout that follows.
 void VMakeVertexArray(GLuint& vao, GLuint& vbo, GLuint* ibo);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 #include <utility>
 
 // The GL driver keeps allocations for the life of the process; they are not ours.
@@ -404,11 +405,56 @@ TEST_F(Image, BloomAndSharpenPickTheirEffectsAndKeepThePicture) {
     EXPECT_LT(at(picture, 2, 2).r, 20);
 }
 
-TEST_F(Image, SharpenAt1024UsesBloom4) {
-    g_settings.sharpen = true;
-    create(1024, 768);
-    EXPECT_TRUE(graphics_->effects()->find("bloom4.fx"));
-    EXPECT_FALSE(graphics_->effects()->find("bloom4_2.fx"));
+// The sharpened picture of a frame: frame + (frame - soft) x 0.6, clamped,
+// soft being the 3 x 3 box average (edges clamped) stored in 8 bits.
+std::vector<std::uint8_t> UnsharpMask(const std::vector<std::uint8_t>& rgba, int w, int h) {
+    std::vector<std::uint8_t> out(rgba.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                std::size_t i = (std::size_t(y) * w + x) * 4 + c;
+                if (c == 3) {
+                    out[i] = rgba[i];
+                    continue;
+                }
+                int sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int sx = std::clamp(x + dx, 0, w - 1), sy = std::clamp(y + dy, 0, h - 1);
+                        sum += rgba[(std::size_t(sy) * w + sx) * 4 + c];
+                    }
+                double soft = std::round(sum / 9.0);
+                double value = rgba[i] + (rgba[i] - soft) * 0.6;
+                out[i] = std::uint8_t(std::clamp(std::round(value), 0.0, 255.0));
+            }
+    return out;
+}
+
+// Sharpen picks bloom4.fx at 1024 wide and bloom4_2.fx otherwise; both give
+// the unsharp mask of the frame (a half-lit quad, so that the edges do not
+// clip), its texture reads landing on texel centres.
+TEST_F(Image, SharpenIsTheUnsharpMaskOfTheFrame) {
+    for (auto [width, height, effect] :
+         {std::tuple{kWidth, kHeight, "bloom4_2.fx"}, std::tuple{1024, 768, "bloom4.fx"}}) {
+        SCOPED_TRACE(effect);
+        g_settings.sharpen = true;
+        create(width, height);
+        ASSERT_TRUE(graphics_->effects()->find(effect));
+        graphics_->set_directional_light({0, 0, 1}, {0.5f, 0.5f, 0.5f, 1});
+        auto model = load("quad.adf");
+        g_settings.sharpen = false;
+        submit(*model);
+        auto plain = frame();
+        g_settings.sharpen = true;
+        submit(*model);
+        auto sharpened = frame();
+        auto expected = UnsharpMask(plain, width, height);
+        EXPECT_GT(Difference(plain, expected), 25); // the edges do change
+        EXPECT_LE(Difference(expected, sharpened), 2);
+        graphics_.reset();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
 }
 
 TEST_F(Image, InterfaceQuadsAndScreenshot) {
