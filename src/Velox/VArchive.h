@@ -15,6 +15,7 @@
 //     would fault), its loads go through read calls that stop at its end.
 #pragma once
 
+#include "Velox/VNameMap.h"
 #include "Velox/VStatus.h"
 
 #include <cstddef>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 constexpr int VSCRAMBLE_KEY_SIZE = 1933;
@@ -45,17 +45,9 @@ struct CVArchiveEntry {
     std::int32_t size = 0;
 };
 
-// Hashing that lets the file table be searched with a string_view.
-struct CVStringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-
 class CVArchive {
 public:
-    using Table = std::unordered_map<std::string, CVArchiveEntry, CVStringHash, std::equal_to<>>;
+    using Table = CVNameMap<CVArchiveEntry>;
 
     CVArchive(int number, std::string path) : number_(number), path_(std::move(path)) {}
     ~CVArchive();

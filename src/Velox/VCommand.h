@@ -16,10 +16,11 @@
 // Argument texts are comma-separated fields; SplitArguments() splits them.
 #pragma once
 
+#include "Velox/VNameMap.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct CVCommand {
@@ -84,13 +85,7 @@ public:
     void clear() { boxes_.clear(); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::string, CVMailbox, Hash, std::equal_to<>> boxes_;
+    CVNameMap<CVMailbox> boxes_;
 };
 
 extern CVCommandManager g_commands;

@@ -17,6 +17,7 @@
 // The manager lives inside the graphics device: VEffects() is null without one.
 #pragma once
 
+#include "Velox/VNameMap.h"
 #include "Velox/VStatus.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Blend factors of a pass (Direct3D's names for the factors).
@@ -91,14 +91,8 @@ public:
     void unload_all();
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::string, std::unique_ptr<CVEffect>, Hash, std::equal_to<>> effects_;
-    std::unordered_map<std::string, bool, Hash, std::equal_to<>> failed_;
+    CVNameMap<std::unique_ptr<CVEffect>> effects_;
+    CVNameMap<bool> failed_;
     CVEffect* first_shared_ = nullptr;
 };
 

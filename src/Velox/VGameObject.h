@@ -11,13 +11,13 @@
 #pragma once
 
 #include "Velox/VBoundingBox.h"
+#include "Velox/VNameMap.h"
 #include "Velox/VObject.h"
 
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CVGameObject;
@@ -104,14 +104,7 @@ protected:
     bool active_ = true;
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::string, std::unique_ptr<CVComponent>, Hash, std::equal_to<>>
-        components_;
+    CVNameMap<std::unique_ptr<CVComponent>> components_;
     std::vector<CVComponent*> order_;
     std::string name_;
     CVBoundingBox box_;

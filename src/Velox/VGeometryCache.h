@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Velox/VDrawable.h"
+#include "Velox/VNameMap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CVGeometry {
@@ -50,14 +50,7 @@ public:
     void clear() { entries_.clear(); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::string, std::shared_ptr<const CVGeometry>, Hash, std::equal_to<>>
-        entries_;
+    CVNameMap<std::shared_ptr<const CVGeometry>> entries_;
 };
 
 CVGeometryCache& VGeometryCache();

@@ -13,12 +13,12 @@
 // issued. Handles are not reused while the program runs.
 #pragma once
 
+#include "Velox/VNameMap.h"
 #include "Velox/VStatus.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 class CVSound;
 
@@ -41,13 +41,7 @@ public:
     VHandle handle() const { return handle_; }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::string, CVSound*, Hash, std::equal_to<>> sounds_;
+    CVNameMap<CVSound*> sounds_;
     VHandle handle_;
 };
 

@@ -8,24 +8,16 @@
 #include "Velox/VStrings.h"
 
 #include "Velox/VFile.h"
+#include "Velox/VNameMap.h"
 #include "Velox/VText.h"
 #include "Velox/VTrace.h"
 
 #include <cstdio>
-#include <functional>
-#include <unordered_map>
 
 namespace {
 
-struct CVTextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-
 // Node-based, so the references Text() hands out stay valid as the table grows.
-std::unordered_map<std::string, std::string, CVTextHash, std::equal_to<>> g_strings;
+CVNameMap<std::string> g_strings;
 
 } // namespace
 

@@ -14,6 +14,7 @@
 // owned by the manager and stay valid until unload_all() or the device's end.
 #pragma once
 
+#include "Velox/VNameMap.h"
 #include "Velox/VStatus.h"
 
 #include <cstddef>
@@ -21,7 +22,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct CVTexture {
@@ -51,14 +51,8 @@ public:
     void unload_all();
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
-    };
-    std::unordered_map<std::string, std::unique_ptr<CVTexture>, Hash, std::equal_to<>> textures_;
-    std::unordered_map<std::string, bool, Hash, std::equal_to<>> failed_;
+    CVNameMap<std::unique_ptr<CVTexture>> textures_;
+    CVNameMap<bool> failed_;
 };
 
 // Decodes a picture file held in memory into RGBA rows (top row first).
