@@ -22,10 +22,9 @@ void Widen(D3DXVECTOR3& lo, D3DXVECTOR3& hi, const D3DXVECTOR3& p) {
 
 } // namespace
 
-CVRibbonTrail::CVRibbonTrail(float shrink_factor, float point_interval, float half_width,
+CVRibbonTrail::CVRibbonTrail(float /*shrink_factor*/, float point_interval, float half_width,
                              int point_limit)
-    : shrink_factor_(shrink_factor), point_interval_(point_interval), half_width_(half_width),
-      point_limit_(point_limit) {
+    : point_interval_(point_interval), half_width_(half_width), point_limit_(point_limit) {
     name_ = "tail";
     translucent = true;
 }

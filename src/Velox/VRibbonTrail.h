@@ -13,6 +13,8 @@
 
 class CVRibbonTrail : public CVDynamicGeometry {
 public:
+    // The shrink factor scales a segment's stored shrink rate and cancels out
+    // of its shrink speed, so it is taken and not kept.
     CVRibbonTrail(float shrink_factor, float point_interval, float half_width, int point_limit);
     ~CVRibbonTrail() override;
 
@@ -44,7 +46,7 @@ private:
     void add_point(const D3DXVECTOR3& position);
     void build(const D3DXVECTOR3& eye);
 
-    float shrink_factor_, point_interval_, half_width_;
+    float point_interval_, half_width_;
     int point_limit_;
     Point* points_ = nullptr; // newest first
     Point* free_list_ = nullptr;

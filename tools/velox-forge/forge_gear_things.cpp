@@ -123,7 +123,6 @@ Parts ForceField(int kind) {
         shell = Sphere(8, 32, 20);
         for (CVVertex& v : shell.vertices)
             v.uv1 = {v.uv1.x * 2, v.uv1.y * 1.5f};
-        CVGearXform turn;
         for (int i = 0; i < 3; ++i) {
             CVGearMesh band = Ring(8.6f, 0.18f, 48, 6);
             for (CVVertex& v : band.vertices)
