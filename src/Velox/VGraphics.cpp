@@ -146,19 +146,19 @@ Status CVGraphics::choose_fsaa(int max_samples) {
 namespace {
 
 // A driver that renders on the CPU allocates and frees its frame's working
-// memory every frame. With the C library's defaults, large blocks are fresh
-// mappings and a free top of the heap goes back to the system at once, so each
-// frame faulted that memory in again page by page: the 300-part benchmark
-// scene took 70 ms, most of it in page faults, and 18 ms with this. Blocks
-// below 32 MB come from the heap, and up to 256 MB of free heap is kept.
+// memory every frame. By default the C library gives the free top of its heap
+// back to the system at once, so each frame faulted that memory in again page
+// by page: the 300-part benchmark scene took 70 ms, most of it in page faults,
+// and 18 ms with up to 32 MB of free heap kept. (Raising the threshold for
+// fresh mappings as well kept the texture loader's freed pictures too: 40 %
+// more memory when every model is loaded, for no speed.)
 void KeepFreedMemory() {
 #if defined(__GLIBC__)
     static bool done = false;
     if (done)
         return;
     done = true;
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
 }
 
