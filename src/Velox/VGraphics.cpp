@@ -3,7 +3,6 @@
 // zoom, and screenshots. The frame itself is drawn in VGraphicsFrame.cpp.
 #include "Velox/VGraphics.h"
 
-#include "Velox/VApplication.h"
 #include "Velox/VAudio.h"
 #include "Velox/VCommand.h"
 #include "Velox/VGeometryCache.h"
@@ -11,14 +10,12 @@
 #include "Velox/VRenderBackend.h"
 #include "Velox/VSettings.h"
 #include "Velox/VTrace.h"
-#include "Velox/VVertexEffects.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -91,6 +88,23 @@ in vec4 color;
 void main() { out_color = color; }
 )";
 
+// A driver that renders on the CPU allocates and frees its frame's working
+// memory every frame. By default the C library gives the free top of its heap
+// back to the system at once, so each frame faulted that memory in again page
+// by page: the 300-part benchmark scene took 70 ms, most of it in page faults,
+// and 18 ms with up to 32 MB of free heap kept. (Raising the threshold for
+// fresh mappings as well kept the texture loader's freed pictures too: 40 %
+// more memory when every model is loaded, for no speed.)
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -142,27 +156,6 @@ Status CVGraphics::choose_fsaa(int max_samples) {
     }
     return S_OK;
 }
-
-namespace {
-
-// A driver that renders on the CPU allocates and frees its frame's working
-// memory every frame. By default the C library gives the free top of its heap
-// back to the system at once, so each frame faulted that memory in again page
-// by page: the 300-part benchmark scene took 70 ms, most of it in page faults,
-// and 18 ms with up to 32 MB of free heap kept. (Raising the threshold for
-// fresh mappings as well kept the texture loader's freed pictures too: 40 %
-// more memory when every model is loaded, for no speed.)
-void KeepFreedMemory() {
-#if defined(__GLIBC__)
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
-#endif
-}
-
-} // namespace
 
 Status CVGraphics::create(SDL_Window* window) {
     if (!window) {

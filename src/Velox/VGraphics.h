@@ -175,7 +175,6 @@ public:
     const std::vector<Entry>& queued(VLayer layer, bool translucent) const;
 
 private:
-    friend struct CVRenderBackend;
     void queue_part(CVDrawable* part);
     void clear_queues();
     void update_frame_uniforms();
