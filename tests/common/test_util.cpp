@@ -1,5 +1,10 @@
 #include "test_util.h"
 
+#include "Velox/VGraphics.h"
+#include "Velox/VSettings.h"
+
+#include <SDL.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,4 +41,25 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string CVTestDevice::open(const char* title, int width, int height) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return std::string("no display: ") + SDL_GetError();
+    g_settings.screen_width = width;
+    g_settings.screen_height = height;
+    CVGraphics::PrepareWindowAttributes(0);
+    window_ = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window_ || Failed(g_graphics.create(window_)))
+        return "no OpenGL 3.3 device";
+    return {};
+}
+
+void CVTestDevice::close() {
+    if (g_graphics.created())
+        g_graphics.destroy();
+    if (window_)
+        SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_Quit();
 }

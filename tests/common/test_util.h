@@ -1,4 +1,5 @@
-// Helpers shared by the tests: temporary folders and files.
+// Helpers shared by the tests: temporary folders and files, and the engine's
+// graphics device on a hidden window.
 #pragma once
 
 #include <filesystem>
@@ -25,3 +26,23 @@ private:
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+
+struct SDL_Window;
+
+// The engine's device (g_graphics) on a hidden window, for tests that draw
+// through it. open() sets the settings' screen size to the window's and returns
+// an empty string, or why the test has to be skipped (no display, no OpenGL
+// 3.3). close(), also run by the destructor, destroys both and quits SDL.
+class CVTestDevice {
+public:
+    CVTestDevice() = default;
+    ~CVTestDevice() { close(); }
+    CVTestDevice(const CVTestDevice&) = delete;
+    CVTestDevice& operator=(const CVTestDevice&) = delete;
+
+    std::string open(const char* title, int width, int height);
+    void close();
+
+private:
+    SDL_Window* window_ = nullptr;
+};

@@ -15,7 +15,6 @@
 #include "content_checks.h"
 #include "test_util.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -402,23 +401,13 @@ protected:
         saved_ = g_settings;
         // The device loads its post effects at creation, from the game directory.
         InGameDirectory::SetUp();
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            GTEST_SKIP() << "no display: " << SDL_GetError();
-        g_settings.screen_width = 64;
-        g_settings.screen_height = 64;
-        CVGraphics::PrepareWindowAttributes(0);
-        window_ = SDL_CreateWindow("content", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_ || Failed(g_graphics.create(window_)))
-            GTEST_SKIP() << "no OpenGL 3.3 device";
+        if (std::string why = device_.open("content", 64, 64); !why.empty())
+            GTEST_SKIP() << why;
     }
     void TearDown() override {
         if (!previous_.empty())
             InGameDirectory::TearDown();
-        if (g_graphics.created())
-            g_graphics.destroy();
-        if (window_)
-            SDL_DestroyWindow(window_);
-        SDL_Quit();
+        device_.close();
         g_settings = saved_;
     }
     // The effects of the current game directory that do not compile cleanly.
@@ -434,7 +423,7 @@ protected:
         }
         return broken;
     }
-    SDL_Window* window_ = nullptr;
+    CVTestDevice device_;
     CVSettings saved_;
 };
 

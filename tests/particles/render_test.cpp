@@ -15,7 +15,6 @@
 #include "Velox/VTextureManager.h"
 #include "test_util.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,27 +92,16 @@ class Screenshot : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = g_settings;
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            GTEST_SKIP() << "no display: " << SDL_GetError();
-        g_settings.screen_width = kWidth;
-        g_settings.screen_height = kHeight;
         g_settings.tails = true;
-        CVGraphics::PrepareWindowAttributes(0);
-        window_ = SDL_CreateWindow("particles", 0, 0, kWidth, kHeight,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_ || Failed(g_graphics.create(window_)))
-            GTEST_SKIP() << "no OpenGL 3.3 device";
+        if (std::string why = device_.open("particles", kWidth, kHeight); !why.empty())
+            GTEST_SKIP() << why;
     }
     void TearDown() override {
-        if (g_graphics.created())
-            g_graphics.destroy();
-        if (window_)
-            SDL_DestroyWindow(window_);
-        SDL_Quit();
+        device_.close();
         g_settings = saved_;
     }
 
-    SDL_Window* window_ = nullptr;
+    CVTestDevice device_;
     CVSettings saved_;
 };
 
