@@ -41,58 +41,70 @@ std::uint32_t Word(const CVColor& c) {
     return Argb(c.r, c.g, c.b, 1);
 }
 
+// Painted metal: gear_FILE.tga from KEY_seed, KEY_base and KEY_accent.
+struct PanelKind {
+    const char* file;
+    const char* key;
+    int size;
+    int seed;
+    const char* base;
+    const char* accent;
+    float wear;
+};
+
+const PanelKind kPanels[] = {
+    {"hull", "hull", 512, 1207, "#7a8898", "#e07a22", 0.5f},
+    {"cockpit", "cockpit", 512, 77, "#2e333a", "#c89a2a", 0.7f},
+    {"gun", "gun", 256, 415, "#4a4f57", "#e8c020", 0.6f},
+    {"gun_beam", "beam", 256, 416, "#8a96b0", "#3aa0ff", 0.4f},
+    {"launcher", "launcher", 256, 501, "#5c6448", "#f0f0f0", 0.6f},
+    {"launcher2", "launcher2", 256, 502, "#3a3436", "#d0302a", 0.5f},
+    {"rocket", "rocket", 128, 611, "#d8d8d4", "#c82020", 0.3f},
+    {"rocket2", "rocket2", 128, 612, "#d8b020", "#202020", 0.3f},
+};
+
+// Energy films: gear_FILE.tga from KEY_seed, KEY_colour and KEY_colour2.
+struct EnergyKind {
+    const char* file;
+    const char* key;
+    int size;
+    int seed;
+    int style;
+    const char* colour;
+    const char* colour2;
+};
+
+const EnergyKind kEnergies[] = {
+    {"damage", "damage", 128, 9, 0, "#ff4020", "#ffc040"},
+    {"canopy_field", "film", 256, 10, 3, "#40c0ff", "#a0f0ff"},
+    {"ship_field", "bubble", 256, 11, 0, "#3090ff", "#b0e8ff"},
+    {"field1", "field1", 256, 21, 0, "#20d0ff", "#80ffff"},
+    {"field2", "field2", 256, 22, 1, "#40ff60", "#ffe040"},
+    {"field3", "field3", 256, 23, 2, "#b040ff", "#ffc040"},
+    {"force", "force", 256, 24, 3, "#6080ff", "#ffffff"},
+    {"splash", "splash", 256, 31, 2, "#60d0ff", "#ffffff"},
+};
+
 bool Textures(const std::string& out, const CVParamTable& p) {
     bool ok = true;
     auto save = [&](const std::string& name, const CVImage& image) {
         ok = SaveTexture(out, name, image) && ok;
     };
-    save("gear_hull.tga",
-         PanelTexture(512, Seed(p, "hull_seed", 1207), Colour(p, "hull_base", "#7a8898"),
-                      Colour(p, "hull_accent", "#e07a22"), 0.5f));
+    for (const PanelKind& k : kPanels) {
+        const std::string key = k.key;
+        save(std::string("gear_") + k.file + ".tga",
+             PanelTexture(k.size, Seed(p, key + "_seed", k.seed), Colour(p, key + "_base", k.base),
+                          Colour(p, key + "_accent", k.accent), k.wear));
+    }
+    for (const EnergyKind& k : kEnergies) {
+        const std::string key = k.key;
+        save(std::string("gear_") + k.file + ".tga",
+             EnergyTexture(k.size, Seed(p, key + "_seed", k.seed), k.style,
+                           Colour(p, key + "_colour", k.colour),
+                           Colour(p, key + "_colour2", k.colour2)));
+    }
     save("gear_canopy.tga", GlassTexture(128, Colour(p, "canopy_tint", "#1c3850")));
     save("gear_glow.tga", GlowTexture(128));
-    save("gear_cockpit.tga",
-         PanelTexture(512, Seed(p, "cockpit_seed", 77), Colour(p, "cockpit_base", "#2e333a"),
-                      Colour(p, "cockpit_accent", "#c89a2a"), 0.7f));
-    save("gear_gun.tga",
-         PanelTexture(256, Seed(p, "gun_seed", 415), Colour(p, "gun_base", "#4a4f57"),
-                      Colour(p, "gun_accent", "#e8c020"), 0.6f));
-    save("gear_gun_beam.tga",
-         PanelTexture(256, Seed(p, "beam_seed", 416), Colour(p, "beam_base", "#8a96b0"),
-                      Colour(p, "beam_accent", "#3aa0ff"), 0.4f));
-    save("gear_launcher.tga",
-         PanelTexture(256, Seed(p, "launcher_seed", 501), Colour(p, "launcher_base", "#5c6448"),
-                      Colour(p, "launcher_accent", "#f0f0f0"), 0.6f));
-    save("gear_launcher2.tga",
-         PanelTexture(256, Seed(p, "launcher2_seed", 502), Colour(p, "launcher2_base", "#3a3436"),
-                      Colour(p, "launcher2_accent", "#d0302a"), 0.5f));
-    save("gear_rocket.tga",
-         PanelTexture(128, Seed(p, "rocket_seed", 611), Colour(p, "rocket_base", "#d8d8d4"),
-                      Colour(p, "rocket_accent", "#c82020"), 0.3f));
-    save("gear_rocket2.tga",
-         PanelTexture(128, Seed(p, "rocket2_seed", 612), Colour(p, "rocket2_base", "#d8b020"),
-                      Colour(p, "rocket2_accent", "#202020"), 0.3f));
-    save("gear_damage.tga",
-         EnergyTexture(128, Seed(p, "damage_seed", 9), 0, Colour(p, "damage_colour", "#ff4020"),
-                       Colour(p, "damage_colour2", "#ffc040")));
-    save("gear_canopy_field.tga",
-         EnergyTexture(256, Seed(p, "film_seed", 10), 3, Colour(p, "film_colour", "#40c0ff"),
-                       Colour(p, "film_colour2", "#a0f0ff")));
-    save("gear_ship_field.tga",
-         EnergyTexture(256, Seed(p, "bubble_seed", 11), 0, Colour(p, "bubble_colour", "#3090ff"),
-                       Colour(p, "bubble_colour2", "#b0e8ff")));
-    save("gear_field1.tga",
-         EnergyTexture(256, Seed(p, "field1_seed", 21), 0, Colour(p, "field1_colour", "#20d0ff"),
-                       Colour(p, "field1_colour2", "#80ffff")));
-    save("gear_field2.tga",
-         EnergyTexture(256, Seed(p, "field2_seed", 22), 1, Colour(p, "field2_colour", "#40ff60"),
-                       Colour(p, "field2_colour2", "#ffe040")));
-    save("gear_field3.tga",
-         EnergyTexture(256, Seed(p, "field3_seed", 23), 2, Colour(p, "field3_colour", "#b040ff"),
-                       Colour(p, "field3_colour2", "#ffc040")));
-    save("gear_force.tga",
-         EnergyTexture(256, Seed(p, "force_seed", 24), 3, Colour(p, "force_colour", "#6080ff"),
-                       Colour(p, "force_colour2", "#ffffff")));
     save("gear_radar.tga", RadarTexture(256, Colour(p, "radar_colour", "#30ff90")));
     save("gear_sweep.tga", SweepTexture(256, 32, Colour(p, "radar_colour", "#30ff90")));
     save("gear_rock.tga",
@@ -108,9 +120,6 @@ bool Textures(const std::string& out, const CVParamTable& p) {
     save("gear_fire3.tga",
          FireTexture(256, Seed(p, "fire3_seed", 903), Colour(p, "fire3_hot", "#e8f0ff"),
                      Colour(p, "fire3_mid", "#ff9040"), Colour(p, "fire3_cool", "#501000")));
-    save("gear_splash.tga",
-         EnergyTexture(256, Seed(p, "splash_seed", 31), 2, Colour(p, "splash_colour", "#60d0ff"),
-                       Colour(p, "splash_colour2", "#ffffff")));
     CVColor body = Colour(p, "capsule_body", "#c8ccd2");
     for (int kind = 0; kind < 15; ++kind) {
         const CapsuleKind& k = kCapsules[kind];
