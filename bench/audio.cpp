@@ -9,10 +9,10 @@
 //                       waits for decoding
 #include "bench.h"
 
-#include "VSoundCache.h"
-#include "Velox/VAudio.h"
-#include "Velox/VMusic.h"
-#include "Velox/VSound.h"
+#include "Halcyra/app/VSoundCache.h"
+#include "Velox/audio/VAudio.h"
+#include "Velox/audio/VMusic.h"
+#include "Velox/audio/VSound.h"
 
 #include <chrono>
 #include <cmath>

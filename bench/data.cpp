@@ -1,8 +1,8 @@
 // Benchmarks of the file layer: indexing an archive of 5,000 files, loading a
 // 1 MB archived file, and reading the same bytes with fread for comparison.
 // Prints "name: value unit" lines; each figure is the median of several runs.
-#include "Velox/VArchive.h"
-#include "Velox/VFile.h"
+#include "Velox/files/VArchive.h"
+#include "Velox/files/VFile.h"
 
 #include <algorithm>
 #include <chrono>

@@ -14,11 +14,11 @@
 // An argument limits the run to the figures whose names contain it (profiling:
 // `bench_render 300parts`); the floor is always measured. VELOX_BENCH_SCREENSHOT
 // names a PNG to write of the 300-part scene.
-#include "Velox/VCommand.h"
-#include "Velox/VGraphics.h"
-#include "Velox/VLoader.h"
-#include "Velox/VMesh.h"
-#include "Velox/VSettings.h"
+#include "Velox/core/VCommand.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/scene/VLoader.h"
+#include "Velox/scene/VMesh.h"
+#include "Velox/core/VSettings.h"
 #include "bench.h"
 
 #include <SDL.h>

@@ -3,8 +3,8 @@
 //   frame_empty_loop_us  one frame of the game loop with no entities, rendering off
 #include "bench.h"
 
-#include "VGame.h"
-#include "Velox/VCommand.h"
+#include "Halcyra/app/VGame.h"
+#include "Velox/core/VCommand.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,5 +1,5 @@
 // Fuzzes the actions file parser and the key-name lookups.
-#include "Velox/VActions.h"
+#include "Velox/files/VActions.h"
 
 #include <cstdlib>
 

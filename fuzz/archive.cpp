@@ -2,7 +2,7 @@
 // whole archive image (header, scrambled directory, contents), or a plain
 // directory followed by nothing, with the contents size taken from the next
 // four bytes. Every entry the reader accepts must lie inside the archive.
-#include "Velox/VArchive.h"
+#include "Velox/files/VArchive.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Fuzzes the object descriptor reader with text of any kind (kinds "particles",
 // "empty" and mesh names that do not exist), and the clone of what it builds.
-#include "Velox/VLoader.h"
+#include "Velox/scene/VLoader.h"
 
 #include <cstddef>
 #include <cstdint>

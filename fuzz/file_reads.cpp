@@ -1,6 +1,6 @@
 // Fuzzes the sequential reads of CVFile: the input chooses a run of reads
 // (bytes, ints, strings) and the rest of it is the file's data.
-#include "Velox/VFile.h"
+#include "Velox/files/VFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,8 +1,8 @@
 // Font files and the text-box layout: the bytes up to the first zero byte are
 // a font file, the bytes after it a text (two bytes of box size first) laid
 // out and drawn with that font.
-#include "Velox/VFont.h"
-#include "Velox/VInterface.h"
+#include "Velox/ui/VFont.h"
+#include "Velox/ui/VInterface.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Interface description files: parse any bytes, then run a frame with a few
 // mouse events so the built elements are exercised too.
-#include "Velox/VCommand.h"
-#include "Velox/VInterface.h"
-#include "Velox/VInterfaceLoader.h"
+#include "Velox/core/VCommand.h"
+#include "Velox/ui/VInterface.h"
+#include "Velox/ui/VInterfaceLoader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Fuzzes the mesh file reader: any bytes give a mesh or a clean failure.
-#include "Velox/VMesh.h"
+#include "Velox/scene/VMesh.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the MP3 decoder: damaged tracks must decode to
 // whatever they hold, or fail, and never crash or read outside the bytes.
-#include "Velox/VMusic.h"
+#include "Velox/audio/VMusic.h"
 
 #include <cstddef>
 #include <cstdint>

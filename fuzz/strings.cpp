@@ -1,5 +1,5 @@
 // Fuzzes the strings file parser.
-#include "Velox/VStrings.h"
+#include "Velox/files/VStrings.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the WAVE reader: it must never crash or read outside them.
-#include "Velox/VWave.h"
+#include "Velox/audio/VWave.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The real mix, recorded by OpenAL's wave-file back end: distance and the volume
 // law must be heard, not just stored. Runs from wave_output.sh, which points the
 // back end at a file; skipped otherwise.
-#include "Velox/VAudio.h"
-#include "Velox/VSound.h"
-#include "Velox/VWave.h"
+#include "Velox/audio/VAudio.h"
+#include "Velox/audio/VSound.h"
+#include "Velox/audio/VWave.h"
 #include "audio_fixtures.h"
 #include "test_util.h"
 

@@ -1,7 +1,7 @@
 #include "test_util.h"
 
-#include "Velox/VGraphics.h"
-#include "Velox/VSettings.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/core/VSettings.h"
 
 #include <SDL.h>
 

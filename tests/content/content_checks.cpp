@@ -14,16 +14,16 @@
 //   half width half height) | fade-out | fade-in | brightness | five keys
 #include "content_checks.h"
 
-#include "Velox/VArchive.h"
-#include "Velox/VDrawable.h"
-#include "Velox/VFile.h"
-#include "Velox/VLoader.h"
-#include "Velox/VParticles.h"
-#include "Velox/VPath.h"
-#include "Velox/VText.h"
-#include "Velox/VTextureManager.h"
-#include "Velox/VTrace.h"
-#include "Velox/VVertexEffects.h"
+#include "Velox/files/VArchive.h"
+#include "Velox/scene/VDrawable.h"
+#include "Velox/files/VFile.h"
+#include "Velox/scene/VLoader.h"
+#include "Velox/scene/VParticles.h"
+#include "Velox/files/VPath.h"
+#include "Velox/core/VText.h"
+#include "Velox/render/VTextureManager.h"
+#include "Velox/core/VTrace.h"
+#include "Velox/scene/VVertexEffects.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,14 +3,14 @@
 // every effect compiled on the real device, every texture decoded, every sky
 // box and cloud file. Each family is one test whose message lists every broken
 // file; the Checks* tests prove on small fixtures that the checks catch faults.
-#include "Velox/VEffectManager.h"
-#include "Velox/VFile.h"
-#include "Velox/VGameObject.h"
-#include "Velox/VGraphics.h"
-#include "Velox/VMesh.h"
-#include "Velox/VSettings.h"
-#include "Velox/VTextureManager.h"
-#include "Velox/VTrace.h"
+#include "Velox/render/VEffectManager.h"
+#include "Velox/files/VFile.h"
+#include "Velox/scene/VGameObject.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/scene/VMesh.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/render/VTextureManager.h"
+#include "Velox/core/VTrace.h"
 
 #include "content_checks.h"
 #include "test_util.h"

@@ -4,7 +4,7 @@
 // old model shows up here, not as shots leaving empty space).
 #include "test_util.h"
 
-#include "Velox/VMesh.h"
+#include "Velox/scene/VMesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The generated sound effects and music in the game directory, read through the
 // game's own WAVE reader and MP3 decoder, and the generator that makes them.
-#include "Velox/VMusic.h"
-#include "Velox/VWave.h"
+#include "Velox/audio/VMusic.h"
+#include "Velox/audio/VWave.h"
 
 #include "test_util.h"
 

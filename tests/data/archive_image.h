@@ -1,7 +1,7 @@
 // Builds archive images byte by byte for the tests, including damaged ones.
 #pragma once
 
-#include "Velox/VArchive.h"
+#include "Velox/files/VArchive.h"
 
 #include <climits>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // exact text written.
 #include "test_util.h"
 
-#include "Velox/VConfig.h"
-#include "Velox/VSettings.h"
+#include "Velox/files/VConfig.h"
+#include "Velox/core/VSettings.h"
 
 #include <gtest/gtest.h>
 

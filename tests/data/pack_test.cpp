@@ -2,8 +2,8 @@
 // read back by the game's file layer, file by file; list and cat agree.
 #include "test_util.h"
 
-#include "Velox/VArchive.h"
-#include "Velox/VFile.h"
+#include "Velox/files/VArchive.h"
+#include "Velox/files/VFile.h"
 
 #include <gtest/gtest.h>
 

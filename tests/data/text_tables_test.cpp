@@ -1,9 +1,9 @@
 // The strings table, the key names and the action table.
 #include "test_util.h"
 
-#include "Velox/VActions.h"
-#include "Velox/VFile.h"
-#include "Velox/VStrings.h"
+#include "Velox/files/VActions.h"
+#include "Velox/files/VFile.h"
+#include "Velox/files/VStrings.h"
 
 #include <gtest/gtest.h>
 

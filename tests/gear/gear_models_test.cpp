@@ -6,7 +6,7 @@
 #include "forge_gear_models.h"
 #include "forge_gear_shapes.h"
 
-#include "Velox/VMesh.h"
+#include "Velox/scene/VMesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The input manager driven through SDL's real event queue: synthetic keyboard
 // and mouse events and a virtual joystick, with the commands read back from
 // the bus.
-#include "Velox/VApplication.h"
-#include "Velox/VCommand.h"
-#include "Velox/VInput.h"
-#include "Velox/VSettings.h"
-#include "Velox/platform/VScancodes.h"
+#include "Velox/sys/VApplication.h"
+#include "Velox/core/VCommand.h"
+#include "Velox/sys/VInput.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/sys/VScancodes.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // after each test.
 #pragma once
 
-#include "Velox/VCommand.h"
-#include "Velox/VInterface.h"
-#include "Velox/VSettings.h"
+#include "Velox/core/VCommand.h"
+#include "Velox/ui/VInterface.h"
+#include "Velox/core/VSettings.h"
 
 #include <gtest/gtest.h>
 

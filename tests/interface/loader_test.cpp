@@ -1,8 +1,8 @@
 #include "interface_fixture.h"
 
-#include "Velox/VInterfaceLoader.h"
-#include "Velox/VStrings.h"
-#include "Velox/VTrace.h"
+#include "Velox/ui/VInterfaceLoader.h"
+#include "Velox/files/VStrings.h"
+#include "Velox/core/VTrace.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

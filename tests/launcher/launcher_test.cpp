@@ -1,8 +1,8 @@
 // The launcher's options model: the quality presets, the greying rules, the
 // combo lists, the OK step into the settings record, and the mode list.
-#include "VLauncherOptions.h"
+#include "Halcyra/app/VLauncherOptions.h"
 
-#include "Velox/VSettings.h"
+#include "Velox/core/VSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Velox/VEffectFile.h"
+#include "Velox/render/VEffectFile.h"
 
 #include <gtest/gtest.h>
 

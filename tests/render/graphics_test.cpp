@@ -1,7 +1,7 @@
 // The device's logic without a context: camera, zoom, lights, culling, queues.
-#include "Velox/VCommand.h"
-#include "Velox/VGraphics.h"
-#include "Velox/VSettings.h"
+#include "Velox/core/VCommand.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/core/VSettings.h"
 #include "render_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Velox/VTrace.h"
+#include "Velox/core/VTrace.h"
 #include "render_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // folders with descriptors, textures and the engine's effects.
 #pragma once
 
-#include "Velox/VMesh.h"
+#include "Velox/scene/VMesh.h"
 #include "test_util.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Velox/VVertexEffects.h"
+#include "Velox/scene/VVertexEffects.h"
 
 #include <gtest/gtest.h>
 

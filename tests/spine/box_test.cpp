@@ -1,4 +1,4 @@
-#include "Velox/VBoundingBox.h"
+#include "Velox/scene/VBoundingBox.h"
 
 #include <gtest/gtest.h>
 

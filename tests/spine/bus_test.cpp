@@ -1,4 +1,4 @@
-#include "Velox/VCommand.h"
+#include "Velox/core/VCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Velox/VMath.h"
-#include "Velox/VRandom.h"
+#include "Velox/core/VMath.h"
+#include "Velox/core/VRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Velox/VGameObject.h"
-#include "Velox/VRenderQueue.h"
+#include "Velox/scene/VGameObject.h"
+#include "Velox/scene/VRenderQueue.h"
 
 #include <gtest/gtest.h>
 

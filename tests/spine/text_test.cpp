@@ -1,4 +1,4 @@
-#include "Velox/VText.h"
+#include "Velox/core/VText.h"
 
 #include <gtest/gtest.h>
 

@@ -35,8 +35,8 @@
 // WriteObjectMesh() refuses more instead of wrapping.
 #pragma once
 
-#include "Velox/VDrawable.h"
-#include "Velox/VMesh.h"
+#include "Velox/scene/VDrawable.h"
+#include "Velox/scene/VMesh.h"
 
 #include <cstdint>
 #include <string>

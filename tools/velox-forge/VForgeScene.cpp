@@ -1,6 +1,6 @@
 #include "VForgeScene.h"
 
-#include "Velox/VRandom.h"
+#include "Velox/core/VRandom.h"
 
 #include <algorithm>
 #include <cmath>

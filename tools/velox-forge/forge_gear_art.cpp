@@ -1,7 +1,7 @@
 // Textures of the gear family (see forge_gear_art.h).
 #include "forge_gear_art.h"
 
-#include "Velox/VRandom.h"
+#include "Velox/core/VRandom.h"
 
 #include <algorithm>
 #include <cmath>

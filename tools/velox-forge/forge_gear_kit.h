@@ -12,8 +12,8 @@
 // the caller. Colours are ARGB words as the mesh format stores them.
 #pragma once
 
-#include "Velox/VDrawable.h"
-#include "Velox/VMesh.h"
+#include "Velox/scene/VDrawable.h"
+#include "Velox/scene/VMesh.h"
 
 #include <cstdint>
 #include <functional>

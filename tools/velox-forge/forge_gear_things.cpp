@@ -4,7 +4,7 @@
 
 #include "forge_gear_shapes.h"
 
-#include "Velox/VRandom.h"
+#include "Velox/core/VRandom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 
 #include "VForgeImage.h"
 #include "VForgeParams.h"
-#include "Velox/VMesh.h"
+#include "Velox/scene/VMesh.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // band and stars), planet surfaces, suns, flat backdrop sprites, rock and the
 // cloud atlas. Everything is sampled by direction on the unit sphere where a
 // texture wraps, so panels and the planets' longitude seam show no joins.
-#include "Velox/VRandom.h"
+#include "Velox/core/VRandom.h"
 #include "forge_sky.h"
 
 #include <algorithm>

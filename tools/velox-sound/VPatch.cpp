@@ -24,7 +24,7 @@
 //   (crackle clicks per second).
 #include "VPatch.h"
 
-#include "Velox/VRandom.h"
+#include "Velox/core/VRandom.h"
 
 #include <algorithm>
 #include <charconv>

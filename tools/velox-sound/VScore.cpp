@@ -37,7 +37,7 @@
 
 #include "VPatch.h"
 
-#include "Velox/VRandom.h"
+#include "Velox/core/VRandom.h"
 
 #include <algorithm>
 #include <cmath>

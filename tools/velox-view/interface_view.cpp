@@ -7,12 +7,12 @@
 // are run at 1/30 s each and the last one is written.
 #include "interface_view.h"
 
-#include "Velox/VCommand.h"
-#include "Velox/VGraphics.h"
-#include "Velox/VInterface.h"
-#include "Velox/VInterfaceLoader.h"
-#include "Velox/VSettings.h"
-#include "Velox/VStrings.h"
+#include "Velox/core/VCommand.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/ui/VInterface.h"
+#include "Velox/ui/VInterfaceLoader.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/files/VStrings.h"
 
 #include <SDL.h>
 

@@ -1,0 +1,222 @@
+#include "Velox/audio/VSound.h"
+
+#include "Velox/sys/VApplication.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/core/VTrace.h"
+#include "Velox/audio/VWave.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Reports the mixer's pending error in the engine's error format.
+Status CheckMixer(int line) {
+    ALenum error = alGetError();
+    if (error == AL_NO_ERROR)
+        return S_OK;
+    const char* name = alGetString(error);
+    Trace("DXError if %s on line %d\n%s\n%s\n", "VSound.cpp", line, name ? name : "AL error",
+          "the mixer refused the call");
+    return E_FAIL;
+}
+#define CHECK_MIXER() CheckMixer(__LINE__)
+
+// The mixer format of a WAVE format, or 0 when the mixer cannot play it.
+ALenum MixerFormat(const CVWaveFormat& format) {
+    if (format.format_tag != kWaveFormatPcm || format.samples_per_sec == 0)
+        return 0;
+    if (format.bits_per_sample == 8)
+        return format.channels == 1   ? AL_FORMAT_MONO8
+               : format.channels == 2 ? AL_FORMAT_STEREO8
+                                      : 0;
+    if (format.bits_per_sample == 16)
+        return format.channels == 1   ? AL_FORMAT_MONO16
+               : format.channels == 2 ? AL_FORMAT_STEREO16
+                                      : 0;
+    return 0;
+}
+
+// Averages the two channels of a stereo sample: the mixer places only mono
+// samples in 3-D.
+std::vector<std::uint8_t> Downmix(const std::vector<std::uint8_t>& stereo, int bits) {
+    std::vector<std::uint8_t> mono;
+    if (bits == 8) {
+        mono.resize(stereo.size() / 2);
+        for (std::size_t i = 0; i < mono.size(); ++i)
+            mono[i] = static_cast<std::uint8_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2);
+    } else {
+        std::size_t frames = stereo.size() / 4;
+        mono.resize(frames * 2);
+        for (std::size_t i = 0; i < frames; ++i) {
+            auto left = static_cast<std::int16_t>(stereo[4 * i] | stereo[4 * i + 1] << 8);
+            auto right = static_cast<std::int16_t>(stereo[4 * i + 2] | stereo[4 * i + 3] << 8);
+            auto sum = static_cast<std::uint16_t>(static_cast<std::int16_t>((left + right) / 2));
+            mono[2 * i] = static_cast<std::uint8_t>(sum & 0xFF);
+            mono[2 * i + 1] = static_cast<std::uint8_t>(sum >> 8);
+        }
+    }
+    return mono;
+}
+
+} // namespace
+
+int VolumeToAttenuation(float volume) {
+    float inverse = 1.0f - volume;
+    double attenuation = double(inverse) * inverse * inverse * inverse * -7000.0;
+    if (attenuation < -10000.0)
+        attenuation = -10000.0;
+    if (attenuation > 0.0)
+        attenuation = 0.0;
+    return static_cast<int>(attenuation); // truncates toward zero
+}
+
+float AttenuationToGain(int hundredths_db) {
+    return static_cast<float>(std::pow(10.0, hundredths_db / 2000.0));
+}
+
+CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
+    if (!alcGetCurrentContext()) {
+        Trace("no sound device for %s\n", path.c_str());
+        return;
+    }
+    CVWaveData wave;
+    if (Failed(LoadWave(path, &wave)))
+        return;
+    format_tag_ = wave.format.format_tag;
+    extra_size_ = wave.format.extra_size;
+    ALenum format = MixerFormat(wave.format);
+    if (format == 0) {
+        Trace("%s: format %u, %u channels, %u bits is not played\n", path.c_str(),
+              unsigned(wave.format.format_tag), unsigned(wave.format.channels),
+              unsigned(wave.format.bits_per_sample));
+        return;
+    }
+    std::size_t frame = std::size_t(wave.format.channels) * (wave.format.bits_per_sample / 8);
+    wave.samples.resize(wave.samples.size() / frame * frame); // whole frames only
+    if (mode_ == 1 && wave.format.channels == 2) {
+        wave.samples = Downmix(wave.samples, wave.format.bits_per_sample);
+        format = wave.format.bits_per_sample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+    }
+    if (wave.samples.empty()) {
+        Trace("%s holds no samples\n", path.c_str());
+        return;
+    }
+
+    alGetError();
+    ALuint buffer = 0, source = 0;
+    alGenBuffers(1, &buffer);
+    if (Failed(CHECK_MIXER()))
+        return;
+    alBufferData(buffer, format, wave.samples.data(), static_cast<ALsizei>(wave.samples.size()),
+                 static_cast<ALsizei>(wave.format.samples_per_sec));
+    if (Succeeded(CHECK_MIXER()))
+        alGenSources(1, &source);
+    if (Failed(CHECK_MIXER()) || source == 0) {
+        alDeleteBuffers(1, &buffer);
+        alGetError();
+        return;
+    }
+    buffer_ = buffer;
+    source_ = source;
+    data_size_ = static_cast<std::uint32_t>(wave.samples.size());
+    base_frequency_ = wave.format.samples_per_sec;
+    alSourcei(source_, AL_BUFFER, static_cast<ALint>(buffer_));
+    if (mode_ == 1) {
+        alSourcei(source_, AL_SOURCE_RELATIVE, AL_FALSE);
+        alSourcef(source_, AL_REFERENCE_DISTANCE, kMinDistance);
+        alSourcef(source_, AL_MAX_DISTANCE, kMaxDistance);
+        alSourcef(source_, AL_ROLLOFF_FACTOR, 1.0f);
+    } else {
+        // Flat: fixed on the listener, never attenuated by distance.
+        alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source_, AL_POSITION, 0, 0, 0);
+        alSourcef(source_, AL_ROLLOFF_FACTOR, 0.0f);
+    }
+    CHECK_MIXER();
+    set_volume(g_settings.sound_volume);
+}
+
+CVSound::~CVSound() {
+    if (source_) {
+        alSourceStop(source_);
+        alDeleteSources(1, &source_);
+    }
+    if (buffer_)
+        alDeleteBuffers(1, &buffer_);
+    alGetError();
+}
+
+Status CVSound::play(bool loop) {
+    if (!source_)
+        return S_FALSE;
+    // The rate follows the time scale of the frame the sound starts in.
+    double rate = std::trunc(double(base_frequency_) * double(g_last_time_scale));
+    frequency_ = rate > 0 ? static_cast<std::uint32_t>(rate) : 0;
+    float pitch = frequency_ ? static_cast<float>(double(frequency_) / base_frequency_) : 1.0f;
+    alGetError();
+    alSourcef(source_, AL_PITCH, pitch);
+    if (Status status = CHECK_MIXER(); Failed(status))
+        return status;
+    alSourcei(source_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    if (!is_playing())
+        alSourcePlay(source_); // a playing sound just goes on
+    return CHECK_MIXER();
+}
+
+Status CVSound::stop() {
+    if (!source_)
+        return S_FALSE;
+    ALint state = AL_INITIAL;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING)
+        alSourcePause(source_); // keeps the position for the next play
+    return CHECK_MIXER();
+}
+
+Status CVSound::rewind() {
+    if (!source_)
+        return S_FALSE;
+    if (is_playing())
+        alSourcei(source_, AL_SAMPLE_OFFSET, 0);
+    else
+        alSourceRewind(source_);
+    return CHECK_MIXER();
+}
+
+bool CVSound::is_playing() const {
+    if (!source_)
+        return false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+Status CVSound::set_volume(float volume) {
+    if (!source_)
+        return S_FALSE;
+    attenuation_ = VolumeToAttenuation(volume);
+    alGetError();
+    alSourcef(source_, AL_GAIN, AttenuationToGain(attenuation_));
+    return CHECK_MIXER();
+}
+
+Status CVSound::set_position(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity) {
+    if (!source_ || mode_ != 1)
+        return S_FALSE;
+    position_ = position;
+    // The game's world is left-handed, the mixer's right-handed: mirror z.
+    alSource3f(source_, AL_POSITION, position.x, position.y, -position.z);
+    alSource3f(source_, AL_VELOCITY, velocity.x, velocity.y, -velocity.z);
+    return CHECK_MIXER();
+}
+
+D3DXVECTOR3 CVSound::mixer_position() const {
+    D3DXVECTOR3 p;
+    if (source_)
+        alGetSource3f(source_, AL_POSITION, &p.x, &p.y, &p.z);
+    return p;
+}

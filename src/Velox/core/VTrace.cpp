@@ -1,0 +1,106 @@
+#include "Velox/core/VTrace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+CVTraceCapture* g_capture = nullptr;
+
+// Opened on first use and never closed, so that traces from static destructors
+// still have somewhere to go.
+FILE* Destination() {
+    static FILE* file = [] {
+        const char* target = std::getenv("VELOX_TRACE");
+        if (!target || !*target)
+            return static_cast<FILE*>(nullptr);
+        if (std::strcmp(target, "stderr") == 0)
+            return stderr;
+        if (std::strcmp(target, "stdout") == 0)
+            return stdout;
+        FILE* f = std::fopen(target, "a");
+        if (f)
+            std::setvbuf(f, nullptr, _IOLBF, 0);
+        return f;
+    }();
+    return file;
+}
+
+} // namespace
+
+void TraceText(const char* text) {
+    if (g_capture)
+        g_capture->text_ += text;
+    if (FILE* out = Destination()) {
+        std::fputs(text, out);
+        std::fflush(out);
+    }
+}
+
+void Trace(const char* format, ...) {
+    if (!g_capture && !Destination())
+        return;
+    char buffer[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    TraceText(buffer);
+}
+
+void TraceError(const char* module, int line, Status status) {
+    const char* slash = std::strrchr(module, '/');
+    Trace("DXError if %s on line %d\n%s\n%s\n", slash ? slash + 1 : module, line,
+          StatusName(status), StatusDescription(status));
+}
+
+CVTraceCapture::CVTraceCapture() {
+    g_capture = this;
+}
+CVTraceCapture::~CVTraceCapture() {
+    g_capture = nullptr;
+}
+
+bool CVTraceCapture::contains(const std::string& fragment) const {
+    return text_.find(fragment) != std::string::npos;
+}
+
+const char* StatusName(Status status) {
+    switch (status) {
+    case S_OK:
+        return "S_OK";
+    case S_FALSE:
+        return "S_FALSE";
+    case E_FAIL:
+        return "E_FAIL";
+    case E_OUTOFMEMORY:
+        return "E_OUTOFMEMORY";
+    case E_INVALIDARG:
+        return "E_INVALIDARG";
+    case E_NOTFOUND:
+        return "E_NOTFOUND";
+    default:
+        return Failed(status) ? "E_UNKNOWN" : "S_UNKNOWN";
+    }
+}
+
+const char* StatusDescription(Status status) {
+    switch (status) {
+    case S_OK:
+        return "The operation succeeded.";
+    case S_FALSE:
+        return "The operation succeeded with nothing to do.";
+    case E_FAIL:
+        return "Unspecified error.";
+    case E_OUTOFMEMORY:
+        return "Out of memory.";
+    case E_INVALIDARG:
+        return "An argument is invalid.";
+    case E_NOTFOUND:
+        return "The file or name was not found.";
+    default:
+        return Failed(status) ? "Unknown error." : "Unknown success code.";
+    }
+}

@@ -1,0 +1,44 @@
+// The engine's one diagnostics path.
+//
+// Trace() writes progress and error lines. Nothing of it reaches the player: the
+// trace is silent unless the environment variable VELOX_TRACE names a destination,
+// "stderr" or a file path (appended to). Formats are checked by the compiler;
+// never pass data as the format.
+//
+// TraceError() writes the engine's error report for a failed library call or a
+// failed update: "DXError if <module> on line <n>\n<name>\n<description>\n".
+//
+// Tests capture the lines with CVTraceCapture.
+#pragma once
+
+#include "Velox/core/VStatus.h"
+
+#include <string>
+#include <vector>
+
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void TraceError(const char* module, int line, Status status);
+
+// Reports a failed status with the current source file and line.
+#define VELOX_TRACE_ERROR(status) TraceError(__FILE__, __LINE__, (status))
+
+// While alive, every trace line is also collected here (nesting is not supported).
+class CVTraceCapture {
+public:
+    CVTraceCapture();
+    ~CVTraceCapture();
+    CVTraceCapture(const CVTraceCapture&) = delete;
+    CVTraceCapture& operator=(const CVTraceCapture&) = delete;
+
+    // Everything traced so far, as one text.
+    const std::string& text() const { return text_; }
+    bool contains(const std::string& fragment) const;
+    void clear() { text_.clear(); }
+
+private:
+    friend void TraceText(const char* text);
+    std::string text_;
+};
+
+// Writes a text that is already formatted (used by Trace and by readers that echo data).
+void TraceText(const char* text);

@@ -1,0 +1,177 @@
+// The configuration file "Velox.cfg" in the game directory.
+//
+// Read through the file layer with CVTextReader (comments and blank lines
+// skipped, lines trimmed). Each line is split at one blank with double quotes
+// honoured: the first token is the key (matched in lower case), the second the
+// value; lines with one token and unknown keys are ignored, a repeated key takes
+// its last value. Ints read with atoi, bools as atoi != 0, floats with atof, so
+// an empty or non-numeric value reads as 0. After the full read, a width above
+// 1024 sets the interface scale to (width / 1024, height / 768).
+//
+// Written in this order, ints and bools with "%d" (bools as 0 or 1), floats
+// with "%.2f", a blank line after BitsPerPixel, BitRate and SimpleControls:
+//
+//   ScreenWidth ScreenHeight FullScreen BitsPerPixel | Channels Frequency
+//   BitRate | MusicVolume SoundVolume MotionBlur Joystick Bloom FSAA DXT5 Mouse
+//   Tails LowTex NoVE Invert Sharpen Gibs Rocket Lens Smoke Sparks Radial
+//   Quality SimpleControls | Anisotropy [GodMode 1] [AllLevels 1]
+//
+// GodMode and AllLevels lines appear only when they are on.
+#include "Velox/files/VConfig.h"
+
+#include "Velox/files/VFile.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/core/VText.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+enum class CVKind { Int, Bool, Float };
+
+struct CVConfigKey {
+    const char* name; // as written; read in lower case
+    CVKind kind;
+    int CVSettings::*int_value;
+    bool CVSettings::*bool_value;
+    float CVSettings::*float_value;
+    bool blank_after;
+};
+
+constexpr CVConfigKey Int(const char* name, int CVSettings::*value, bool blank = false) {
+    return {name, CVKind::Int, value, nullptr, nullptr, blank};
+}
+constexpr CVConfigKey Bool(const char* name, bool CVSettings::*value, bool blank = false) {
+    return {name, CVKind::Bool, nullptr, value, nullptr, blank};
+}
+constexpr CVConfigKey Float(const char* name, float CVSettings::*value) {
+    return {name, CVKind::Float, nullptr, nullptr, value, false};
+}
+
+// Every key in the order the file is written; GodMode and AllLevels come last.
+const CVConfigKey kKeys[] = {
+    Int("ScreenWidth", &CVSettings::screen_width),
+    Int("ScreenHeight", &CVSettings::screen_height),
+    Bool("FullScreen", &CVSettings::full_screen),
+    Int("BitsPerPixel", &CVSettings::bits_per_pixel, true),
+    Int("Channels", &CVSettings::channels),
+    Int("Frequency", &CVSettings::frequency),
+    Int("BitRate", &CVSettings::bit_rate, true),
+    Float("MusicVolume", &CVSettings::music_volume),
+    Float("SoundVolume", &CVSettings::sound_volume),
+    Float("MotionBlur", &CVSettings::motion_blur),
+    Int("Joystick", &CVSettings::joystick),
+    Bool("Bloom", &CVSettings::bloom),
+    Bool("FSAA", &CVSettings::fsaa),
+    Bool("DXT5", &CVSettings::dxt5),
+    Float("Mouse", &CVSettings::mouse),
+    Bool("Tails", &CVSettings::tails),
+    Bool("LowTex", &CVSettings::low_tex),
+    Bool("NoVE", &CVSettings::no_ve),
+    Bool("Invert", &CVSettings::invert),
+    Bool("Sharpen", &CVSettings::sharpen),
+    Bool("Gibs", &CVSettings::gibs),
+    Bool("Rocket", &CVSettings::rocket),
+    Bool("Lens", &CVSettings::lens),
+    Bool("Smoke", &CVSettings::smoke),
+    Bool("Sparks", &CVSettings::sparks),
+    Bool("Radial", &CVSettings::radial),
+    Int("Quality", &CVSettings::quality),
+    Bool("SimpleControls", &CVSettings::simple_controls, true),
+    Int("Anisotropy", &CVSettings::anisotropy),
+    Bool("GodMode", &CVSettings::god_mode),
+    Bool("AllLevels", &CVSettings::all_levels),
+};
+
+// atoi without its undefined behaviour on overflow: out-of-range values clamp.
+int ToInt(const std::string& text) {
+    long value = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+bool Written(const CVConfigKey& key, CVConfigWrite mode) {
+    if (mode == CVConfigWrite::NoSharpen && key.bool_value == &CVSettings::sharpen)
+        return false;
+    if (key.bool_value == &CVSettings::god_mode || key.bool_value == &CVSettings::all_levels)
+        return g_settings.*key.bool_value;
+    return true;
+}
+
+} // namespace
+
+void ParseConfig(const void* data, std::size_t size, CVConfigRead mode) {
+    CVTextReader reader(data, size);
+    std::string line, key, value;
+    while (reader.read_line(line)) {
+        CVTokenizer tokens(line, " ", true);
+        if (!tokens.next(key) || !tokens.next(value))
+            continue;
+        key = VLower(key);
+        for (const CVConfigKey& entry : kKeys) {
+            if (key != VLower(entry.name))
+                continue;
+            if (mode == CVConfigRead::Launcher && entry.bool_value == &CVSettings::sharpen)
+                break;
+            switch (entry.kind) {
+            case CVKind::Int:
+                g_settings.*entry.int_value = ToInt(value);
+                break;
+            case CVKind::Bool:
+                g_settings.*entry.bool_value = ToInt(value) != 0;
+                break;
+            case CVKind::Float:
+                g_settings.*entry.float_value = static_cast<float>(std::atof(value.c_str()));
+                break;
+            }
+            break;
+        }
+    }
+    if (mode == CVConfigRead::Full && g_settings.screen_width > 1024) {
+        g_settings.interface_scale_x = g_settings.screen_width / 1024.0f;
+        g_settings.interface_scale_y = g_settings.screen_height / 768.0f;
+    }
+}
+
+Status ReadConfig(std::string_view path, CVConfigRead mode) {
+    CVFile file(path);
+    Status status = file.load();
+    if (Failed(status))
+        return status;
+    ParseConfig(file.data(), static_cast<std::size_t>(file.size()), mode);
+    return S_OK;
+}
+
+std::string ConfigText(CVConfigWrite mode) {
+    std::string text;
+    char line[128];
+    for (const CVConfigKey& key : kKeys) {
+        if (!Written(key, mode))
+            continue;
+        switch (key.kind) {
+        case CVKind::Int:
+            std::snprintf(line, sizeof line, "%s %d\n", key.name, g_settings.*key.int_value);
+            break;
+        case CVKind::Bool:
+            std::snprintf(line, sizeof line, "%s %d\n", key.name,
+                          g_settings.*key.bool_value ? 1 : 0);
+            break;
+        case CVKind::Float:
+            std::snprintf(line, sizeof line, "%s %.2f\n", key.name,
+                          static_cast<double>(g_settings.*key.float_value));
+            break;
+        }
+        text += line;
+        if (key.blank_after)
+            text += '\n';
+    }
+    return text;
+}
+
+void WriteConfig(std::string_view path, CVConfigWrite mode) {
+    std::string text = ConfigText(mode);
+    VWriteFileAtomically(path, text.data(), text.size());
+}

@@ -1,0 +1,201 @@
+// Textures: picture files decoded with stb_image (TGA, PNG, JPG, BMP; anything
+// else, or a truncated picture, is refused by the decoder) into RGBA and
+// uploaded with a full mip chain. With DXT5 each level is compressed on the CPU
+// (stb_dxt, 4 x 4 blocks, edges padded by repeating the last row and column)
+// and uploaded as S3TC; with LowTex the largest level is skipped by starting the
+// texture at level 1.
+#include "Velox/render/VTextureManager.h"
+
+#include "Velox/files/VFile.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/core/VTrace.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_dxt.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+bool VDecodeImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& rgba,
+                  int& width, int& height) {
+    if (!data || size == 0 || size > static_cast<std::size_t>(INT_MAX))
+        return false;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+    if (!pixels)
+        return false;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        stbi_image_free(pixels);
+        return false;
+    }
+    rgba.assign(pixels, pixels + std::size_t(w) * std::size_t(h) * 4);
+    stbi_image_free(pixels);
+    width = w;
+    height = h;
+    return true;
+}
+
+namespace {
+
+// The next mip level: a 2 x 2 box filter (a 1-wide side stays 1).
+void HalveLevel(const std::vector<std::uint8_t>& in, int w, int h, std::vector<std::uint8_t>& out,
+                int& ow, int& oh) {
+    ow = std::max(w / 2, 1);
+    oh = std::max(h / 2, 1);
+    out.resize(std::size_t(ow) * std::size_t(oh) * 4);
+    for (int y = 0; y < oh; ++y)
+        for (int x = 0; x < ow; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        int sx = std::min(x * 2 + dx, w - 1), sy = std::min(y * 2 + dy, h - 1);
+                        sum += in[(std::size_t(sy) * w + sx) * 4 + c];
+                    }
+                out[(std::size_t(y) * ow + x) * 4 + c] = static_cast<std::uint8_t>(sum / 4);
+            }
+}
+
+void CompressDxt5(const std::vector<std::uint8_t>& rgba, int w, int h,
+                  std::vector<std::uint8_t>& out) {
+    int bw = (w + 3) / 4, bh = (h + 3) / 4;
+    out.resize(std::size_t(bw) * std::size_t(bh) * 16);
+    unsigned char block[64];
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    int sx = std::min(bx * 4 + x, w - 1), sy = std::min(by * 4 + y, h - 1);
+                    std::memcpy(block + (y * 4 + x) * 4, &rgba[(std::size_t(sy) * w + sx) * 4], 4);
+                }
+            stb_compress_dxt_block(&out[(std::size_t(by) * bw + bx) * 16], block, 1,
+                                   STB_DXT_NORMAL);
+        }
+}
+
+GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool dxt5,
+              int& levels) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::vector<std::uint8_t> level = rgba, next, compressed;
+    int w = width, h = height;
+    levels = 0;
+    for (;;) {
+        if (dxt5) {
+            CompressDxt5(level, w, h, compressed);
+            glCompressedTexImage2D(GL_TEXTURE_2D, levels, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, w, h, 0,
+                                   static_cast<GLsizei>(compressed.size()), compressed.data());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, levels, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level.data());
+        }
+        ++levels;
+        if (w == 1 && h == 1)
+            break;
+        int nw = 0, nh = 0;
+        HalveLevel(level, w, h, next, nw, nh);
+        level.swap(next);
+        w = nw;
+        h = nh;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return id;
+}
+
+} // namespace
+
+CVTextureManager::CVTextureManager() = default;
+
+CVTextureManager::~CVTextureManager() {
+    for (auto& [name, texture] : textures_)
+        if (texture->id)
+            glDeleteTextures(1, &texture->id);
+}
+
+CVTexture* CVTextureManager::find(std::string_view name) const {
+    auto it = textures_.find(name);
+    return it == textures_.end() ? nullptr : it->second.get();
+}
+
+CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool full_detail) {
+    if (CVTexture* texture = find(name))
+        return texture;
+    if (failed_.find(name) != failed_.end())
+        return nullptr;
+    std::string key(name);
+    CVFile file("Velox\\Textures\\" + key);
+    if (Failed(file.load())) {
+        Trace("can't load \"%s\" texture\n", key.c_str());
+        failed_.emplace(key, true);
+        return nullptr;
+    }
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    if (!VDecodeImage(file.data(), static_cast<std::size_t>(file.size()), rgba, width, height)) {
+        Trace("texture %s not found\n", key.c_str());
+        failed_.emplace(key, true);
+        return nullptr;
+    }
+    auto texture = std::make_unique<CVTexture>();
+    texture->name = key;
+    texture->width = width;
+    texture->height = height;
+    texture->compressed = g_settings.dxt5 && !keep_format;
+    int levels = 0;
+    texture->id = Upload(rgba, width, height, texture->compressed, levels);
+    if (g_settings.low_tex && !full_detail && levels > 1) {
+        texture->base_level = 1;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1);
+    }
+    if (g_settings.anisotropy >= 2 && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        static_cast<float>(g_settings.anisotropy));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    CVTexture* raw = texture.get();
+    textures_.emplace(key, std::move(texture));
+    return raw;
+}
+
+CVTexture* CVTextureManager::create_rgba(std::string_view name, int width, int height,
+                                         const std::uint8_t* rgba) {
+    if (width <= 0 || height <= 0 || !rgba)
+        return nullptr;
+    std::string key(name);
+    auto texture = std::make_unique<CVTexture>();
+    texture->name = key;
+    texture->width = width;
+    texture->height = height;
+    int levels = 0;
+    texture->id = Upload(std::vector<std::uint8_t>(rgba, rgba + std::size_t(width) * height * 4),
+                         width, height, false, levels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    CVTexture* raw = texture.get();
+    if (auto old = textures_.find(key); old != textures_.end()) {
+        // Parts keep pointing at the record: replace its contents in place.
+        glDeleteTextures(1, &old->second->id);
+        *old->second = *texture;
+        return old->second.get();
+    }
+    textures_.emplace(key, std::move(texture));
+    failed_.erase(key);
+    return raw;
+}
+
+void CVTextureManager::unload_all() {
+    Trace("%d textures found in memory\n", static_cast<int>(textures_.size()));
+    for (auto& [name, texture] : textures_)
+        if (texture->id)
+            glDeleteTextures(1, &texture->id);
+    textures_.clear();
+    failed_.clear();
+    Trace("textures unloaded from memory successfully\n");
+}

@@ -1,0 +1,64 @@
+// The texture manager: every texture of the game, loaded once by file name and
+// shared by all parts that name it.
+//
+// get() returns the cached texture or reads "Velox\Textures\<name>" through the
+// file layer (loose file first, then the archives), decodes it (TGA, PNG, JPG,
+// BMP) and uploads it with a full mip chain. With the "DXT5" setting the texture
+// is compressed at load (unless keep_format); with "LowTex" the largest mip
+// level is skipped (unless full_detail). A texture that cannot be read or
+// decoded is traced and get() returns null; the failure is remembered so the
+// trace is not repeated every frame.
+//
+// The manager lives inside the graphics device (VGraphics.h): VTextures() is
+// null while no device exists. Names are compared byte for byte. Textures are
+// owned by the manager and stay valid until unload_all() or the device's end.
+#pragma once
+
+#include "Velox/core/VNameMap.h"
+#include "Velox/core/VStatus.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CVTexture {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    bool compressed = false; // stored as DXT5
+    int base_level = 0;      // 1 when LowTex skipped the largest level
+    std::uint32_t id = 0;    // renderer handle
+};
+
+class CVTextureManager {
+public:
+    CVTextureManager();
+    ~CVTextureManager();
+    CVTextureManager(const CVTextureManager&) = delete;
+    CVTextureManager& operator=(const CVTextureManager&) = delete;
+
+    CVTexture* get(std::string_view name, bool keep_format = false, bool full_detail = false);
+    // A texture made from RGBA pixels (render targets, generated pictures);
+    // replaces one of the same name.
+    CVTexture* create_rgba(std::string_view name, int width, int height, const std::uint8_t* rgba);
+    CVTexture* find(std::string_view name) const;
+    std::size_t count() const { return textures_.size(); }
+    // Traces "%d textures found in memory\n", frees them all, then traces
+    // "textures unloaded from memory successfully\n".
+    void unload_all();
+
+private:
+    CVNameMap<std::unique_ptr<CVTexture>> textures_;
+    CVNameMap<bool> failed_;
+};
+
+// Decodes a picture file held in memory into RGBA rows (top row first).
+// Bounds-checked: false (and nothing written) for data that is not a picture.
+bool VDecodeImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& rgba,
+                  int& width, int& height);
+
+// The device's texture manager, or null without a device.
+CVTextureManager* VTextures();

@@ -1,0 +1,56 @@
+// The geometry cache: vertex and index data of fixed meshes, shared by key (the
+// mesh file name followed by the part name), so every load of a mesh file
+// reuses the buffers of the first.
+//
+// A CVGeometry keeps its data on the CPU (positions for boxes and hit tests) and
+// gets its GPU buffers from the renderer at its first draw; the device releases
+// and recreates them when its context goes. Entries live as long as a part or
+// the cache holds them; clear() drops the cache's hold.
+#pragma once
+
+#include "Velox/scene/VDrawable.h"
+#include "Velox/core/VNameMap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CVGeometry {
+public:
+    CVGeometry(std::vector<CVVertex> vertices, std::vector<std::uint16_t> indices);
+    ~CVGeometry();
+    CVGeometry(const CVGeometry&) = delete;
+    CVGeometry& operator=(const CVGeometry&) = delete;
+
+    std::span<const CVVertex> vertices() const { return vertices_; }
+    std::span<const std::uint16_t> indices() const { return indices_; }
+    std::span<const D3DXVECTOR3> positions() const { return positions_; }
+
+    // Renderer side: buffer handles, created on first use (0 = none yet).
+    mutable std::uint32_t vertex_array = 0, vertex_buffer = 0, index_buffer = 0;
+    mutable std::uint32_t generation = 0; // context generation the handles belong to
+
+private:
+    std::vector<CVVertex> vertices_;
+    std::vector<std::uint16_t> indices_;
+    std::vector<D3DXVECTOR3> positions_;
+};
+
+class CVGeometryCache {
+public:
+    // The cached geometry of `key`, or the one made from the data and stored.
+    std::shared_ptr<const CVGeometry> get(std::string_view key, std::span<const CVVertex> vertices,
+                                          std::span<const std::uint16_t> indices);
+    std::shared_ptr<const CVGeometry> find(std::string_view key) const;
+    std::size_t count() const { return entries_.size(); }
+    void clear() { entries_.clear(); }
+
+private:
+    CVNameMap<std::shared_ptr<const CVGeometry>> entries_;
+};
+
+CVGeometryCache& VGeometryCache();

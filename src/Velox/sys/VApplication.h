@@ -1,0 +1,70 @@
+// The application object: window, frame clock, the one-event-per-frame pump and
+// the exit protocol. The game controller derives from it and adds the game's
+// per-frame work after the base frame.
+//
+// Frame values are plain globals read everywhere:
+//   g_frame_time   seconds of the last frame (0 on the first frame after activation)
+//   g_total_time   sum of all frame times since init
+//   g_time_scale   factor the controller applies to the frame time (0 freezes)
+//   g_active       false while the window is deactivated or minimised
+//   g_last_time_scale  copy of the time scale taken each active frame
+//
+// Test hooks (environment): VELOX_FRAME_TIME fixes the frame time in seconds.
+#pragma once
+
+#include "Velox/sys/VInput.h"
+#include "Velox/core/VObject.h"
+#include "Velox/core/VStatus.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Window;
+union SDL_Event;
+
+extern float g_frame_time;
+extern float g_total_time;
+extern float g_time_scale;
+extern bool g_active;
+extern float g_last_time_scale;
+
+class CVApplication {
+public:
+    CVApplication();
+    // Frees the loop-entity sequence; the entities are deleted by shutdown().
+    virtual ~CVApplication();
+    CVApplication(const CVApplication&) = delete;
+    CVApplication& operator=(const CVApplication&) = delete;
+
+    // The start-up sequence; E_FAIL at the first step that fails (traced).
+    virtual Status init(const char* title);
+    // Clock, one window event, exit check. E_FAIL ends the main loop.
+    virtual Status frame();
+    virtual void shutdown() {}
+
+    SDL_Window* window() const { return window_; }
+    CVInput& input() { return input_; }
+    std::int64_t frame_count() const { return frame_count_; }
+
+protected:
+    // Deactivation and activation as the window events ask for them.
+    void deactivate();
+    void activate(bool restore_graphics);
+
+    std::vector<CVObject*> loop_entities_; // updated in this order every frame
+    CVInput input_;                        // keyboard, mouse, joystick and the action table
+
+private:
+    Status create_window(const char* title);
+    void handle_event(const SDL_Event& event);
+    bool take_window_event(SDL_Event& event);
+    void read_clock();
+
+    SDL_Window* window_ = nullptr;
+    bool sdl_video_ = false;
+    bool quit_ = false;
+    std::uint64_t frequency_ = 0;
+    std::uint64_t last_reading_ = 0;
+    float fixed_frame_time_ = -1; // >= 0 when the environment fixes the frame time
+    std::int64_t frame_count_ = 0;
+};

@@ -1,0 +1,114 @@
+// The input manager: keyboard, mouse and an optional joystick turned into
+// commands on the bus, once per active frame before any object is updated.
+//
+// Commands sent (all with keep 0):
+//   "keyboard"  <action> "1"/"0"        a key bound to the action goes down/up;
+//                                       mouse and joystick buttons send fire,
+//                                       map, fire2, shields and weapons
+//   "mouse"     "down"/"up" "b,x,y"     mouse button b (0 left, 1 right, 2 middle)
+//   "mouse"     "move" "x,y"            the cursor moved this frame
+//   "joystick"  "move" "sx,sy,dx,dy"    steering (-1 .. 1) and raw movement
+//   "graphics"  "screenshot" ""         Print Screen went down
+// Mailbox read: "input", command "joystick_enabled" with "1" (joystick mode)
+// or anything else (mouse-steering mode); ignored while no joystick is open.
+//
+// Rules: changes are taken from SDL's event queue (keyboard, mouse, joystick
+// and controller events; window and text events belong to the application),
+// so a key pressed and released within one frame still sends its "1" and then
+// its "0". Held keys send one "1" and one "0", never a stream. A scan code
+// shared by several actions sends the action whose name sorts first.
+//
+// Test hook (environment): VELOX_TRACE_INPUT=1 traces every command sent.
+#pragma once
+
+#include "Velox/files/VActions.h"
+#include "Velox/core/VStatus.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SDL_Window;
+union SDL_Event;
+struct _SDL_Joystick;
+struct _SDL_GameController;
+
+class CVInput {
+public:
+    CVInput();
+    ~CVInput();
+    CVInput(const CVInput&) = delete;
+    CVInput& operator=(const CVInput&) = delete;
+
+    // Starts the joystick layer, puts the mouse into relative mode for the
+    // window (none in tests) and opens the first joystick when the Joystick
+    // setting is on. A missing joystick is not a failure.
+    Status init(SDL_Window* window);
+    // Loads the action table from a game path; the table is kept on failure.
+    Status load_actions(std::string_view path);
+    void set_actions(const CVActionTable& table);
+    const CVActionTable& actions() const { return actions_; }
+
+    // One frame of input. While the application is inactive it only takes
+    // the device events out of the queue and sends nothing.
+    Status update();
+
+    float cursor_x() const { return cursor_x_; }
+    float cursor_y() const { return cursor_y_; }
+    int steering_x() const { return steering_x_; }
+    int steering_y() const { return steering_y_; }
+    bool mouse_steering() const { return mouse_steering_; }
+    bool joystick_active() const { return joystick_active_; }
+    bool has_joystick() const;
+
+private:
+    struct CVKeyChange {
+        int code;
+        bool down;
+    };
+
+    void take_events();
+    void take_event(const SDL_Event& event);
+    void read_mailbox();
+    void open_joystick();
+    void close_joystick();
+    void centre_steering();
+    void update_joystick();
+    void update_mouse();
+    void update_keyboard();
+    void joystick_button(int button, bool down);
+    void mouse_button(int button, bool down);
+    void send(std::string_view target, std::string_view command, std::string_view arguments);
+    void send_keyboard(const char* action, bool down);
+    void clamp_cursor();
+    int joystick_axis(int axis) const;
+    int joystick_id() const;
+
+    // Scan code -> action name ("" when none), rebuilt when the table changes.
+    std::array<std::string, 256> key_actions_;
+    CVActionTable actions_;
+
+    std::array<bool, 256> key_down_{};
+    std::vector<CVKeyChange> key_changes_; // this frame, in event order
+
+    std::array<bool, 3> mouse_held_{};
+    std::vector<CVKeyChange> mouse_changes_;    // code = button
+    int raw_x_ = 0, raw_y_ = 0, raw_wheel_ = 0; // accumulated this frame
+    int last_move_[3] = {};                     // raw x, y, wheel of the last frame
+    int move_dx_ = 0, move_dy_ = 0;             // the cursor movement it gave
+
+    std::array<bool, 4> joy_held_{};
+    std::vector<CVKeyChange> joy_changes_; // code = button 0 .. 3
+
+    float cursor_x_ = 0, cursor_y_ = 0;
+    int steering_x_ = 0, steering_y_ = 0;
+    bool mouse_steering_ = true;
+    bool joystick_active_ = false;
+
+    _SDL_Joystick* joystick_ = nullptr;
+    _SDL_GameController* controller_ = nullptr;
+    bool sdl_joystick_ = false;
+    bool trace_commands_ = false;
+};

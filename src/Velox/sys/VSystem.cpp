@@ -1,0 +1,94 @@
+#include "Velox/sys/VSystem.h"
+
+#include "Velox/core/VText.h"
+#include "Velox/core/VTrace.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// The guard is an abstract Unix socket: binding a taken name fails with
+// EADDRINUSE, and the kernel frees the name when the process dies.
+CVInstanceGuard::CVInstanceGuard(const char* name) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::size_t length = std::min(std::strlen(name), sizeof address.sun_path - 2);
+    std::memcpy(address.sun_path + 1, name, length); // sun_path[0] == 0: abstract name
+    socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+        close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+CVInstanceGuard::~CVInstanceGuard() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool VEnterGameDirectory() {
+    char* base = SDL_GetBasePath();
+    if (!base)
+        return false;
+    bool ok = chdir(base) == 0;
+    SDL_free(base);
+    return ok;
+}
+
+void VShowErrorBox(const char* caption, const char* text) {
+    Trace("message box \"%s\": %s\n", caption, text);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0)
+        Trace("message box: %s\n", SDL_GetError());
+}
+
+static bool HasSafeScheme(std::string_view address) {
+    std::string lower = VLower(address.substr(0, 8));
+    return lower.starts_with("http://") || lower.starts_with("https://") ||
+           lower.starts_with("file://");
+}
+
+std::string VShortcutAddress(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    std::string line, first;
+    bool have_first = false;
+    while (std::getline(file, line)) {
+        std::string_view text = VTrim(line);
+        if (text.empty())
+            continue;
+        if (!have_first) {
+            first = text;
+            have_first = true;
+        }
+        if (VLower(text.substr(0, 4)) == "url=") {
+            std::string_view address = VTrim(text.substr(4));
+            return HasSafeScheme(address) ? std::string(address) : std::string();
+        }
+    }
+    if (have_first && HasSafeScheme(first) && first.find_first_of(" \t") == std::string::npos)
+        return first;
+    return {};
+}
+
+void VOpenShortcut(const char* path) {
+    std::string address = VShortcutAddress(path);
+    if (address.empty()) {
+        Trace("no address to open in %s\n", path);
+        return;
+    }
+    Trace("opening %s\n", address.c_str());
+    if (const char* open = std::getenv("VELOX_OPEN_URL"); open && std::strcmp(open, "0") == 0)
+        return; // test runs: trace only
+    SDL_OpenURL(address.c_str());
+}
