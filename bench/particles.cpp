@@ -71,8 +71,7 @@ CVParticleEmitter MakeSystem(int tail) {
 
 void UpdateFigure(const char* name, int tail, bool report_allocations) {
     VSrand(1);
-    g_graphics.set_camera({0, 0, -100}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000,
-                          false);
+    g_graphics.set_camera({0, 0, -100}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000);
     CVParticleEmitter system = MakeSystem(tail);
     for (int i = 0; i < 240; ++i) // 4 s: the live count has levelled off
         system.advance(kFrame);
@@ -126,7 +125,7 @@ void DrawFigure() {
     }
     constexpr float kDistance = 100;
     g_graphics.set_camera({0, 0, -kDistance}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1,
-                          1000, false);
+                          1000);
     // A soft 64 x 64 spot.
     std::vector<std::uint8_t> spot(64 * 64 * 4);
     for (int y = 0; y < 64; ++y)

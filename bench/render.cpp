@@ -160,7 +160,7 @@ template <class Fn> bool WithDevice(SDL_Window* window, Fn&& fn) {
     if (Failed(g_graphics.create(window)))
         return false;
     g_graphics.set_camera({0, 0, -30}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, float(kWidth) / kHeight,
-                          1, 200, false);
+                          1, 200);
     g_graphics.set_directional_light({0.3f, -0.4f, 0.85f}, {1, 1, 1, 1});
     fn();
     g_graphics.destroy();

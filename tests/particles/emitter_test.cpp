@@ -17,8 +17,7 @@ class Emitter : public ::testing::Test {
 protected:
     void SetUp() override {
         VSrand(7);
-        g_graphics.set_camera({0, 0, -50}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000,
-                              false);
+        g_graphics.set_camera({0, 0, -50}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000);
     }
 };
 

@@ -142,7 +142,7 @@ TEST_F(Screenshot, ExplosionAndTrail) {
     textures->create_rgba("test_spots.tga", 128, 64, atlas.data());
     textures->create_rgba("test_tail.tga", 32, 32, band.data());
     g_graphics.set_camera({0, 0, -60}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, float(kWidth) / kHeight,
-                          1, 500, false);
+                          1, 500);
 
     // The explosion: descriptor lines of two sections.
     const char* const fire[][2] = {

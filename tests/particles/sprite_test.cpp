@@ -14,8 +14,7 @@ class Sprites : public ::testing::Test {
 protected:
     void SetUp() override {
         VSrand(11);
-        g_graphics.set_camera({0, 0, -50}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000,
-                              false);
+        g_graphics.set_camera({0, 0, -50}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000);
     }
 };
 
@@ -98,8 +97,7 @@ TEST_F(Sprites, SetSizeMovesCornersAndBox) {
 }
 
 TEST_F(Sprites, AutoSpriteIsAFlatStripFacingTheEye) {
-    g_graphics.set_camera({0, 20, -20}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000,
-                          false);
+    g_graphics.set_camera({0, 20, -20}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000);
     CVAutoSprite strip({0, 0, 0}, {0, 0, 10}, 1.5f);
     EXPECT_TRUE(VNearlyEqual(strip.box().center().xyz(), {0, 0, 5}));
     EXPECT_NEAR(strip.box().half_extents().z, 5, 1e-6f);

@@ -14,8 +14,7 @@ protected:
     void SetUp() override {
         saved_ = g_settings.tails;
         g_settings.tails = true;
-        g_graphics.set_camera({0, 50, 0}, {0, 0, 0}, {0, 0, 1}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000,
-                              false);
+        g_graphics.set_camera({0, 50, 0}, {0, 0, 0}, {0, 0, 1}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000);
     }
     void TearDown() override { g_settings.tails = saved_; }
 

@@ -11,7 +11,7 @@ namespace {
 const D3DXVECTOR3 kUp(0, 1, 0);
 
 void LookAlongZ(CVGraphics& g, float fov = D3DX_PI / 4) {
-    g.set_camera({0, 0, -10}, {0, 0, 0}, kUp, fov, 4.0f / 3.0f, 1, 1000, false);
+    g.set_camera({0, 0, -10}, {0, 0, 0}, kUp, fov, 4.0f / 3.0f, 1, 1000);
 }
 
 TEST(Graphics, ZoomDividesTheFieldOfView) {
@@ -21,7 +21,7 @@ TEST(Graphics, ZoomDividesTheFieldOfView) {
     D3DXMatrixPerspectiveFovLH(&expected, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000);
     EXPECT_TRUE(VNearlyEqual(g.projection(), expected)); // zoom 200: unchanged
 
-    g_settings.weapon_value3 = 400;
+    g.set_zoom_target(400);
     g_commands.clear();
     g_commands.send("graphics", "change_camera", "", 0);
     EXPECT_FALSE(g.radial_active()); // zoom follows only the message
@@ -33,12 +33,12 @@ TEST(Graphics, ZoomDividesTheFieldOfView) {
     LookAlongZ(g, D3DX_PI / 4);
     D3DXMatrixPerspectiveFovLH(&expected, D3DX_PI / 8, 4.0f / 3.0f, 1, 1000);
     EXPECT_TRUE(VNearlyEqual(g.projection(), expected, 1e-3f)); // zoom 400 halves it
-    g_settings.weapon_value3 = 200;
+    g.set_zoom_target(200);
 }
 
 TEST(Graphics, ZoomSmoothingStepIsCappedAtATenthOfASecond) {
     CVGraphics g;
-    g_settings.weapon_value3 = 300;
+    g.set_zoom_target(300);
     g_commands.clear();
     g_commands.send("graphics", "change_camera", "", 0);
     g.step_zoom(0.05f); // 200 + 0.05 x 100 x 5
@@ -46,21 +46,21 @@ TEST(Graphics, ZoomSmoothingStepIsCappedAtATenthOfASecond) {
     g_commands.clear();
     g.step_zoom(1.0f); // dt capped: 225 + 0.1 x 75 x 5
     EXPECT_FLOAT_EQ(g.smoothed_zoom(), 262.5f);
-    g_settings.weapon_value3 = 200;
+    g.set_zoom_target(200);
 }
 
 TEST(Graphics, RadialBlurOnlyAboveZoom200) {
     CVGraphics g;
     g_settings.radial = true;
     EXPECT_FALSE(g.radial_active());
-    g_settings.weapon_value3 = 200.5f;
+    g.set_zoom_target(200.5f);
     g_commands.clear();
     g_commands.send("graphics", "change_camera", "", 0);
     g.step_zoom(0);
     EXPECT_TRUE(g.radial_active());
     g_settings.radial = false;
     EXPECT_FALSE(g.radial_active());
-    g_settings.weapon_value3 = 200;
+    g.set_zoom_target(200);
     g_commands.clear();
 }
 

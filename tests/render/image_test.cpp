@@ -74,7 +74,7 @@ protected:
         graphics_ = std::make_unique<CVGraphics>();
         ASSERT_EQ(graphics_->create(window_), S_OK);
         graphics_->set_camera({0, 0, -10}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4,
-                              float(width) / float(height), 1, 100, false);
+                              float(width) / float(height), 1, 100);
         graphics_->set_directional_light({0, 0, 1}, {1, 1, 1, 1});
     }
     std::unique_ptr<CVGameObject> load(const char* file) {
@@ -202,7 +202,7 @@ TEST_F(Image, RadialBlurOnlyAboveZoom200) {
     submit(*model);
     EXPECT_LE(Difference(plain, frame()), 1); // zoom 200: no radial blur
 
-    g_settings.weapon_value3 = 400;
+    graphics_->set_zoom_target(400);
     g_commands.send("graphics", "change_camera", "", 0);
     for (int i = 0; i < 100; ++i)
         graphics_->step_zoom(0.1f);
@@ -214,7 +214,7 @@ TEST_F(Image, RadialBlurOnlyAboveZoom200) {
     submit(*model);
     auto blurred = frame();
     EXPECT_GT(Difference(zoomed, blurred), 40);
-    g_settings.weapon_value3 = 200;
+    graphics_->set_zoom_target(200);
 }
 
 // The radial grid's vector at a point (X, Y) of the target, in pixels from its
@@ -292,7 +292,7 @@ TEST_F(Image, RadialBlurGivesThePictureOfTheTenBlendedPasses) {
         model->transform_dirty = true;
         model->rebuild_transform();
     }
-    g_settings.weapon_value3 = 330;
+    graphics_->set_zoom_target(330);
     g_commands.send("graphics", "change_camera", "", 0);
     for (int i = 0; i < 100; ++i)
         graphics_->step_zoom(0.1f);
@@ -311,7 +311,7 @@ TEST_F(Image, RadialBlurGivesThePictureOfTheTenBlendedPasses) {
     auto expected = TenBlendedPasses(sharp, kWidth, kHeight, s);
     EXPECT_GT(Difference(sharp, expected), 60); // the blur moves the edges
     EXPECT_LE(Difference(expected, blurred), 2);
-    g_settings.weapon_value3 = 200;
+    graphics_->set_zoom_target(200);
 }
 
 TEST_F(Image, TexturesAndEffectsAreShared) {

@@ -158,7 +158,7 @@ void Frame(const CVGameObject& model, float angle) {
         centre + D3DXVECTOR3(std::sin(angle) * radius, radius * 0.35f, -std::cos(angle) * radius);
     float aspect = float(g_graphics.width()) / float(g_graphics.height());
     g_graphics.set_camera(eye, centre, {0, 1, 0}, D3DX_PI / 4, aspect, radius * 0.01f,
-                          radius * 20.0f, false);
+                          radius * 20.0f);
 }
 
 // Renders one descriptor into `rgba` (the back buffer); false when it did not load.

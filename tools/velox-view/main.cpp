@@ -130,7 +130,7 @@ public:
                                                 -std::cos(angle) * radius_);
         float aspect = float(g_graphics.width()) / float(g_graphics.height());
         g_graphics.set_camera(eye, centre_, {0, 1, 0}, D3DX_PI / 4, aspect, radius_ * 0.01f,
-                              radius_ * 20.0f, false);
+                              radius_ * 20.0f);
         model_->update(dt); // advances the parts and queues them
     }
 

@@ -208,8 +208,7 @@ int ViewSkyBox(const std::string& file, const std::string& png, int frames, floa
         const float aspect = float(g_graphics.width()) / float(g_graphics.height());
         D3DXVECTOR3 look(std::sin(sun_yaw + yaw) * std::cos(sun_pitch), std::sin(sun_pitch),
                          std::cos(sun_yaw + yaw) * std::cos(sun_pitch));
-        g_graphics.set_camera({0, 0, 0}, look, {0, 1, 0}, D3DX_PI / 3, aspect, 1.0f, far_plane,
-                              false);
+        g_graphics.set_camera({0, 0, 0}, look, {0, 1, 0}, D3DX_PI / 3, aspect, 1.0f, far_plane);
         g_frame_time = dt;
         for (SPlaced& p : placed)
             p.model->update(dt);

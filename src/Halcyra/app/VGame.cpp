@@ -2,10 +2,10 @@
 
 #include "Halcyra/app/VSoundCache.h"
 
-#include "Velox/core/VCommand.h"
-#include "Velox/render/VGraphics.h"
 #include "Velox/audio/VMusic.h"
+#include "Velox/core/VCommand.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/VGraphics.h"
 
 #include <cstdlib>
 
@@ -30,12 +30,10 @@ Status VGame::init(const char* title) {
 }
 
 void VGame::add_entity(std::unique_ptr<CVObject> entity) {
-    loop_entities_.push_back(entity.release());
+    loop_entities_.push_back(std::move(entity));
 }
 
 void VGame::shutdown() {
-    for (CVObject* entity : loop_entities_)
-        delete entity;
     loop_entities_.clear();
 }
 
@@ -50,7 +48,7 @@ void VGame::poll_input() {
 void VGame::update_entities() {
     float dt = g_frame_time * g_time_scale;
     g_last_time_scale = g_time_scale;
-    for (CVObject* entity : loop_entities_) {
+    for (const auto& entity : loop_entities_) {
         Status status = entity->update(dt);
         if (Failed(status)) {
             VELOX_TRACE_ERROR(status);

@@ -1,6 +1,6 @@
 #include "Velox/audio/VSound.h"
 
-#include "Velox/sys/VApplication.h"
+#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/audio/VWave.h"

@@ -49,7 +49,7 @@ struct CVSettings {
     int difficulty = 0;           // 0 .. 3
     float weapon_value1 = 0.0f;   // set by the weapon system, read by enemies
     float weapon_value2 = 0.0f;   // reset to 0 at level start
-    float weapon_value3 = 200.0f; // the shared zoom / targeting range
+    float weapon_value3 = 200.0f; // the zoom value, read by enemies as their targeting range
     bool paused = false;          // the pause screen is up during a game
     bool game_active = false;     // the in-game display is up
     int level = 0;                // 0-based level being played

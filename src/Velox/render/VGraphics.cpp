@@ -3,13 +3,12 @@
 // zoom, and screenshots. The frame itself is drawn in VGraphicsFrame.cpp.
 #include "Velox/render/VGraphics.h"
 
-#include "Velox/audio/VAudio.h"
 #include "Velox/core/VCommand.h"
-#include "Velox/scene/VGeometryCache.h"
-#include "Velox/render/local/VPostEffects.h"
-#include "Velox/render/local/VRenderBackend.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/local/VPostEffects.h"
+#include "Velox/render/local/VRenderBackend.h"
+#include "Velox/scene/VGeometryCache.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -250,7 +249,7 @@ void CVGraphics::set_size(int width, int height) {
 
 void CVGraphics::set_camera(const D3DXVECTOR3& eye, const D3DXVECTOR3& look_at,
                             const D3DXVECTOR3& up, float fov, float aspect, float z_near,
-                            float z_far, bool move_listener) {
+                            float z_far) {
     eye_ = eye;
     look_at_ = look_at;
     up_ = up;
@@ -279,8 +278,6 @@ void CVGraphics::set_camera(const D3DXVECTOR3& eye, const D3DXVECTOR3& look_at,
     plane(3, 1, 3, -1, 1); // top
     plane(4, 0, 3, 1, 2);  // near (z >= 0)
     plane(5, 1, 3, -1, 2); // far
-    if (move_listener)
-        g_audio.set_listener(eye_);
 }
 
 D3DXVECTOR3 CVGraphics::project(const D3DXVECTOR3& point) const {
@@ -432,7 +429,7 @@ void CVGraphics::step_zoom(float dt) {
     if (const CVMailbox* box = g_commands.mailbox("graphics"))
         for (const CVCommand& message : *box)
             if (message.command == "change_camera")
-                zoom_ = g_settings.weapon_value3;
+                zoom_ = zoom_target_;
     smoothed_zoom_ += std::min(dt, 0.1f) * (zoom_ - smoothed_zoom_) * 5.0f;
 }
 

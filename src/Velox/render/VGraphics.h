@@ -30,12 +30,12 @@
 // (the Print Screen key sends ("graphics", "screenshot") to ask for one).
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
-#include "Velox/render/VEffectManager.h"
 #include "Velox/core/VMath.h"
-#include "Velox/scene/VRenderQueue.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/render/VEffectManager.h"
 #include "Velox/render/VTextureManager.h"
+#include "Velox/scene/VDrawable.h"
+#include "Velox/scene/VRenderQueue.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,9 +83,9 @@ public:
     // given sample count (0 = none). The application tries 8, then 4, then 0.
     static void PrepareWindowAttributes(int samples);
 
-    // --- camera. With move_listener the sound engine's listener goes to the eye.
+    // --- camera. The sound listener is the game's to move (CVAudio::set_listener).
     void set_camera(const D3DXVECTOR3& eye, const D3DXVECTOR3& look_at, const D3DXVECTOR3& up,
-                    float fov, float aspect, float z_near, float z_far, bool move_listener);
+                    float fov, float aspect, float z_near, float z_far);
     const D3DXVECTOR3& eye() const { return eye_; }
     const D3DXVECTOR3& look_at() const { return look_at_; }
     const D3DXVECTOR3& view_direction() const { return view_direction_; }
@@ -125,6 +125,11 @@ public:
     // --- blur and zoom
     void set_blur_tint(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     const std::uint8_t* blur_tint() const { return blur_tint_; }
+    // The zoom the next "change_camera" message on "graphics" applies (the game's
+    // weapon system hands it over when it toggles the zoom; 200 = no zoom).
+    void set_zoom_target(float zoom) { zoom_target_ = zoom; }
+    // Zoom and smoothed zoom back to 200 at once (level start and end).
+    void reset_zoom() { zoom_ = zoom_target_ = smoothed_zoom_ = 200; }
     float zoom() const { return zoom_; }
     float smoothed_zoom() const { return smoothed_zoom_; }
     // Field-of-view divisor: smoothed zoom x 0.005 (1 at the default zoom 200).
@@ -207,6 +212,7 @@ private:
     std::uint32_t particle_tint_ = 0xFF808080u;
     std::uint8_t blur_tint_[3] = {255, 255, 255};
     float zoom_ = 200;
+    float zoom_target_ = 200;
     float smoothed_zoom_ = 200;
 
     std::vector<Entry> lists_[2][2]; // [layer][translucent]

@@ -2,7 +2,7 @@
 // post effects, the line list and the interface layer, then presentation.
 #include "Velox/render/VGraphics.h"
 
-#include "Velox/sys/VApplication.h"
+#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VCommand.h"
 #include "Velox/scene/VGeometryCache.h"
 #include "Velox/render/local/VPostEffects.h"
@@ -267,7 +267,7 @@ Status CVGraphics::render_frame(bool present) {
     if (restore_pending_ || w != b.target_width || h != b.target_height)
         rebuild_targets();
     // The projection follows the smoothed zoom every frame.
-    set_camera(eye_, look_at_, up_, fov_, aspect_, z_near_, z_far_, false);
+    set_camera(eye_, look_at_, up_, fov_, aspect_, z_near_, z_far_);
     update_frame_uniforms();
     b.reset_cache();
 

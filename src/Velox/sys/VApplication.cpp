@@ -1,24 +1,18 @@
 #include "Velox/sys/VApplication.h"
 
 #include "Velox/audio/VAudio.h"
+#include "Velox/audio/VMusic.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/core/VTrace.h"
 #include "Velox/files/VConfig.h"
 #include "Velox/files/VFile.h"
-#include "Velox/render/VGraphics.h"
-#include "Velox/audio/VMusic.h"
-#include "Velox/core/VSettings.h"
 #include "Velox/files/VStrings.h"
-#include "Velox/core/VTrace.h"
+#include "Velox/render/VGraphics.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
-
-float g_frame_time = 0;
-float g_total_time = 0;
-float g_time_scale = 1.0f;
-bool g_active = true;
-float g_last_time_scale = 1.0f;
 
 CVApplication::CVApplication() {
     if (const char* fixed = std::getenv("VELOX_FRAME_TIME"); fixed && *fixed)

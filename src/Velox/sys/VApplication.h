@@ -2,36 +2,27 @@
 // the exit protocol. The game controller derives from it and adds the game's
 // per-frame work after the base frame.
 //
-// Frame values are plain globals read everywhere:
-//   g_frame_time   seconds of the last frame (0 on the first frame after activation)
-//   g_total_time   sum of all frame times since init
-//   g_time_scale   factor the controller applies to the frame time (0 freezes)
-//   g_active       false while the window is deactivated or minimised
-//   g_last_time_scale  copy of the time scale taken each active frame
+// The frame values it writes each frame live in core/VFrameClock.h.
 //
 // Test hooks (environment): VELOX_FRAME_TIME fixes the frame time in seconds.
 #pragma once
 
-#include "Velox/sys/VInput.h"
+#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VObject.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/sys/VInput.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct SDL_Window;
 union SDL_Event;
 
-extern float g_frame_time;
-extern float g_total_time;
-extern float g_time_scale;
-extern bool g_active;
-extern float g_last_time_scale;
-
 class CVApplication {
 public:
     CVApplication();
-    // Frees the loop-entity sequence; the entities are deleted by shutdown().
+    // Deletes the loop entities that remain, then the device and the window.
     virtual ~CVApplication();
     CVApplication(const CVApplication&) = delete;
     CVApplication& operator=(const CVApplication&) = delete;
@@ -51,8 +42,8 @@ protected:
     void deactivate();
     void activate(bool restore_graphics);
 
-    std::vector<CVObject*> loop_entities_; // updated in this order every frame
-    CVInput input_;                        // keyboard, mouse, joystick and the action table
+    std::vector<std::unique_ptr<CVObject>> loop_entities_; // updated in this order every frame
+    CVInput input_; // keyboard, mouse, joystick and the action table
 
 private:
     Status create_window(const char* title);

@@ -1,6 +1,6 @@
 #include "Velox/sys/VInput.h"
 
-#include "Velox/sys/VApplication.h"
+#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
