@@ -1,7 +1,7 @@
+#include "Velox/core/VTrace.h"
 #include "Velox/scene/VGeometryCache.h"
 #include "Velox/scene/VLoader.h"
 #include "Velox/scene/VParticles.h"
-#include "Velox/core/VTrace.h"
 #include "render_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -200,9 +200,9 @@ TEST_F(MeshDescriptor, ComponentFromFileUsesTheLoader) {
     write_mesh("ship.x", false);
     dir_.write("Velox/Objects/ship.adf", "object=ship.x\n");
     CVGameObject model("m");
-    EXPECT_EQ(model.add_component_from_file("ship.adf", "wing", "left"), S_OK);
+    EXPECT_EQ(VAddComponentFromFile(model, "ship.adf", "wing", "left"), S_OK);
     EXPECT_TRUE(dynamic_cast<CVMeshPart*>(model.find_component("left")));
-    EXPECT_EQ(model.add_component_from_file("ship.adf", "wing", "left"), E_FAIL);
+    EXPECT_EQ(VAddComponentFromFile(model, "ship.adf", "wing", "left"), E_FAIL);
 }
 
 } // namespace

@@ -128,14 +128,16 @@ TEST(GameObject, UpdateAdvancesAlwaysButDrawsOnlyActiveModelsInView) {
     EXPECT_EQ(queue.drawn.size(), 4u) << "never culled skips the view test";
 }
 
-TEST(GameObject, CopyClonesComponentsAndDeletesTheSourceWhenAsked) {
-    auto* source = new CVGameObject("fighter");
-    source->attach_component(std::make_unique<TestPart>("hull"));
-    source->attach_component(std::make_unique<TestPart>("hull"));
-    CVGameObject copy(source, true);
-    EXPECT_EQ(copy.name(), "fighter");
-    ASSERT_NE(copy.find_component("hull_"), nullptr);
-    EXPECT_EQ(copy.find_component("hull_")->owner(), &copy);
+TEST(GameObject, CloneCopiesEveryComponentUnderItsOwnOwner) {
+    CVGameObject source("fighter");
+    source.attach_component(std::make_unique<TestPart>("hull"));
+    source.attach_component(std::make_unique<TestPart>("hull"));
+    std::unique_ptr<CVGameObject> copy = source.clone();
+    EXPECT_EQ(copy->name(), "fighter");
+    ASSERT_NE(copy->find_component("hull_"), nullptr);
+    EXPECT_NE(copy->find_component("hull_"), source.find_component("hull_"));
+    EXPECT_EQ(copy->find_component("hull_")->owner(), copy.get());
+    EXPECT_EQ(copy->components().size(), 2u);
 }
 
 TEST(Objects, HandlesNameLiveObjectsOnly) {

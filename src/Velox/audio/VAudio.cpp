@@ -1,10 +1,11 @@
 #include "Velox/audio/VAudio.h"
+#include "Velox/core/VInitOrder.h"
 
 #include "Velox/audio/VMusic.h"
-#include "Velox/files/VPath.h"
-#include "Velox/core/VSettings.h"
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VPath.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -239,3 +240,5 @@ void CVAudio::stop_all() {
         entry.sound->set_taken(false);
     }
 }
+
+CVAudio g_audio VELOX_INIT_ORDER(kInitAudio);

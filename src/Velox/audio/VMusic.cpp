@@ -15,11 +15,12 @@
 // played ones and refills them every 10 ms while the track runs. Every change of
 // state (run, halt, rewind) and every refill holds the stream's lock.
 #include "Velox/audio/VMusic.h"
+#include "Velox/core/VInitOrder.h"
 
-#include "Velox/files/VPath.h"
-#include "Velox/core/VSettings.h"
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VPath.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -534,3 +535,6 @@ bool CVMusic::running() const {
 bool CVMusic::ended() const {
     return stream_ && stream_->ended();
 }
+
+CVMusic g_menu_music VELOX_INIT_ORDER(kInitMusic);
+CVMusic g_game_music VELOX_INIT_ORDER(kInitMusic);

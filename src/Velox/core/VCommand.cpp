@@ -1,4 +1,5 @@
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VInitOrder.h"
 
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
@@ -64,3 +65,5 @@ std::vector<std::string> SplitArguments(std::string_view text) {
         fields.emplace_back(VTrim(token));
     return fields;
 }
+
+CVCommandManager g_commands VELOX_INIT_ORDER(kInitCommands);

@@ -7,7 +7,7 @@
 //   - an archive's directory is never trusted: a record that does not fit the
 //     file makes the archive contribute nothing, and a file entry that points
 //     outside the file is dropped, so reads never leave the archive's bounds;
-//   - the archive list is built once by OpenArchives (VFile.h) and ordered by
+//   - the archive list is built once by OpenArchives and ordered by
 //     number, highest first;
 //   - an opened archive stays mapped read-only in memory, so a load is one
 //     unscrambling copy from the mapping; a file that has shrunk since it was
@@ -87,6 +87,11 @@ private:
 // Whether a file name of the data directory names an archive, and its number:
 // "velox" + digits + ".dat" ("velox.dat" is number 0), compared exactly.
 bool VArchiveName(std::string_view name, int* number);
+
+// Finds, checks and indexes every archive of the data directory "Velox".
+Status OpenArchives();
+// Forgets every archive (tests and tools that open archives more than once).
+void CloseArchives();
 
 // The archives opened by OpenArchives, highest number first.
 const std::vector<std::unique_ptr<CVArchive>>& VArchiveList();

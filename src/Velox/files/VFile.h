@@ -6,6 +6,8 @@
 // Paths are game paths (backslashes, any case); see VPath.h.
 #pragma once
 
+#include "Velox/files/VArchive.h" // OpenArchives, CloseArchives
+
 #include "Velox/core/VStatus.h"
 
 #include <cstdint>
@@ -28,11 +30,6 @@ template <class T> struct CVUninitAllocator : std::allocator<T> {
     }
 };
 using CVBytes = std::vector<std::uint8_t, CVUninitAllocator<std::uint8_t>>;
-
-// Finds, checks and indexes every archive of the data directory "Velox".
-Status OpenArchives();
-// Forgets every archive (tests and tools that open archives more than once).
-void CloseArchives();
 
 class CVFile {
 public:

@@ -19,6 +19,7 @@
 
 #include "Velox/core/VNameMap.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/render/VEffectFile.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -27,31 +28,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Blend factors of a pass (Direct3D's names for the factors).
-enum class VBlend : std::uint8_t {
-    Zero,
-    One,
-    SrcColor,
-    InvSrcColor,
-    SrcAlpha,
-    InvSrcAlpha,
-    DestAlpha,
-    InvDestAlpha,
-    DestColor,
-    InvDestColor
-};
-enum class VCull : std::uint8_t { None, CW, CCW };
-
-// Render states a pass may set; what it leaves unset keeps the list's state.
-struct CVPassStates {
-    int blend = -1; // -1 unset, 0 off, 1 on
-    VBlend src = VBlend::SrcAlpha;
-    VBlend dst = VBlend::InvSrcAlpha;
-    int cull = -1;       // -1 unset, else VCull
-    int depth_test = -1; // -1 unset, 0 off, 1 on
-    int depth_write = -1;
-};
 
 struct CVEffectPass {
     std::string name;

@@ -2,6 +2,7 @@
 // the render lists and the interface layer as they are filled, the lights, the
 // zoom, and screenshots. The frame itself is drawn in VGraphicsFrame.cpp.
 #include "Velox/render/VGraphics.h"
+#include "Velox/core/VInitOrder.h"
 
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VSettings.h"
@@ -25,6 +26,18 @@
 namespace {
 
 CVGraphics* g_device = nullptr; // the created device, for VTextures()/VEffects()
+
+// The drawables' view of the created device's managers.
+class CVDeviceResources final : public CVResourceSource {
+public:
+    CVEffect* effect(std::string_view name, bool shared) override {
+        return g_device ? g_device->effects()->get(name, shared) : nullptr;
+    }
+    CVTexture* texture(std::string_view name) override {
+        return g_device ? g_device->textures()->get(name) : nullptr;
+    }
+};
+CVDeviceResources g_device_resources;
 
 // Built-in effects: drawn when a part names no effect or one that did not load.
 const char* const kFallbackLit = R"(
@@ -190,6 +203,7 @@ Status CVGraphics::create(SDL_Window* window) {
     textures_ = std::make_unique<CVTextureManager>();
     effects_ = std::make_unique<CVEffectManager>();
     g_device = this;
+    VSetResourceSource(&g_device_resources);
 
     CVRenderBackend& b = *backend_;
     b.create_objects(g_settings.anisotropy);
@@ -234,8 +248,10 @@ void CVGraphics::destroy() {
         backend_.reset();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     }
-    if (g_device == this)
+    if (g_device == this) {
         g_device = nullptr;
+        VSetResourceSource(nullptr);
+    }
     context_ = nullptr;
     window_ = nullptr;
 }
@@ -278,6 +294,7 @@ void CVGraphics::set_camera(const D3DXVECTOR3& eye, const D3DXVECTOR3& look_at,
     plane(3, 1, 3, -1, 1); // top
     plane(4, 0, 3, 1, 2);  // near (z >= 0)
     plane(5, 1, 3, -1, 2); // far
+    publish_view();
 }
 
 D3DXVECTOR3 CVGraphics::project(const D3DXVECTOR3& point) const {
@@ -384,6 +401,11 @@ void CVGraphics::set_directional_light(const D3DXVECTOR3& direction, const D3DXV
     l.ambient = {color.x * 0.2f, color.y * 0.2f, color.z * 0.2f, color.w * 0.2f};
     auto channel = [](float c) { return static_cast<int>(128.0f * c); };
     particle_tint_ = VColorARGB(255, channel(color.x), channel(color.y), channel(color.z));
+    publish_view();
+}
+
+void CVGraphics::publish_view() const {
+    VSetViewState({eye_, billboard_, particle_tint_});
 }
 
 void CVGraphics::set_point_light(int slot, const D3DXVECTOR3& position, const D3DXVECTOR4& color,
@@ -488,3 +510,5 @@ std::string CVGraphics::NextScreenshotName() {
     }
     return "screenshot999.png";
 }
+
+CVGraphics g_graphics VELOX_INIT_ORDER(kInitGraphics);

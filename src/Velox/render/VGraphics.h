@@ -180,6 +180,9 @@ public:
     const std::vector<Entry>& queued(VLayer layer, bool translucent) const;
 
 private:
+    // Hands the eye, billboard and particle tint to the CPU-built parts (VRenderQueue.h).
+    void publish_view() const;
+
     void queue_part(CVDrawable* part);
     void clear_queues();
     void update_frame_uniforms();

@@ -1,8 +1,18 @@
 #include "Velox/scene/VDrawable.h"
 
-#include "Velox/render/VEffectManager.h"
-#include "Velox/render/VTextureManager.h"
 #include "Velox/scene/VVertexEffects.h"
+
+namespace {
+CVResourceSource* g_resource_source = nullptr;
+} // namespace
+
+CVResourceSource* VResourceSource() {
+    return g_resource_source;
+}
+
+void VSetResourceSource(CVResourceSource* source) {
+    g_resource_source = source;
+}
 
 CVDrawable::~CVDrawable() = default;
 
@@ -26,8 +36,8 @@ CVDrawable::CVDrawable(const CVDrawable& other)
 void CVDrawable::set_effect(std::string_view name, bool shared) {
     effect_name_ = std::string(name);
     effect_shared_ = shared;
-    CVEffectManager* effects = VEffects();
-    effect_ = effects && !name.empty() ? effects->get(name, shared) : nullptr;
+    CVResourceSource* source = VResourceSource();
+    effect_ = source && !name.empty() ? source->effect(name, shared) : nullptr;
 }
 
 void CVDrawable::set_texture(int slot, std::string_view name) {
@@ -39,8 +49,8 @@ void CVDrawable::set_texture(int slot, std::string_view name) {
         textures_.resize(index + 1, nullptr);
     }
     texture_names_[index] = std::string(name);
-    CVTextureManager* manager = VTextures();
-    textures_[index] = manager && !name.empty() ? manager->get(name) : nullptr;
+    CVResourceSource* source = VResourceSource();
+    textures_[index] = source && !name.empty() ? source->texture(name) : nullptr;
 }
 
 CVTexture* CVDrawable::texture(int slot) const {

@@ -20,13 +20,14 @@
 // matrices follow the parent's (child world = child local x parent world), the
 // render queue draws them with their parent and clone() copies them.
 //
-// Rules: no GL here; resources are looked up by name through the managers of
-// VTextureManager.h / VEffectManager.h when a device exists. Without a device
-// (tools, tests) only the names are kept and the resource pointers stay null.
+// Rules: no GL here; resources are looked up by name through the resource source
+// the renderer installs while a device exists (VSetResourceSource). Without a
+// device (tools, tests) only the names are kept and the resource pointers stay null.
 #pragma once
 
-#include "Velox/scene/VGameObject.h"
 #include "Velox/core/VMath.h"
+#include "Velox/scene/VGameObject.h"
+#include "Velox/scene/VVertex.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,38 +36,25 @@
 #include <string_view>
 #include <vector>
 
-// The engine's 48-byte vertex (the mesh file's vertex record): position, normal,
-// diffuse and specular colour (ARGB), two texture coordinate pairs.
-struct CVVertex {
-    D3DXVECTOR3 position;
-    D3DXVECTOR3 normal;
-    std::uint32_t diffuse = 0xFFFFFFFFu;
-    std::uint32_t specular = 0xFFFFFFFFu;
-    D3DXVECTOR2 uv1;
-    D3DXVECTOR2 uv2;
-};
-static_assert(sizeof(CVVertex) == 48, "the engine vertex is 48 bytes");
-
-// A pre-transformed screen vertex (28 bytes): pixel x, y (pixel centres on whole
-// numbers, so quads are offset by -0.5), z, rhw, diffuse ARGB, u, v.
-struct CVScreenVertex {
-    float x = 0, y = 0, z = 1, rhw = 1;
-    std::uint32_t diffuse = 0xFFFFFFFFu;
-    float u = 0, v = 0;
-};
-static_assert(sizeof(CVScreenVertex) == 28, "the screen vertex is 28 bytes");
-
-constexpr std::uint32_t VColorARGB(int a, int r, int g, int b) {
-    return (std::uint32_t(a & 255) << 24) | (std::uint32_t(r & 255) << 16) |
-           (std::uint32_t(g & 255) << 8) | std::uint32_t(b & 255);
-}
-
 struct CVTexture;
 struct CVEffect;
 class CVGeometry;
 class CVVertexEffect;
 
 enum class VLayer : std::uint8_t { World, Cockpit };
+
+// Where drawables find their effects and textures by name. The graphics device
+// installs one while it exists; the pointers it gives stay valid until the
+// device releases the resource (level start releases every texture).
+class CVResourceSource {
+public:
+    virtual ~CVResourceSource() = default;
+    virtual CVEffect* effect(std::string_view name, bool shared) = 0;
+    virtual CVTexture* texture(std::string_view name) = 0;
+};
+
+CVResourceSource* VResourceSource();
+void VSetResourceSource(CVResourceSource* source);
 
 class CVDrawable : public CVComponent {
 public:

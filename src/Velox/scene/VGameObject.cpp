@@ -1,19 +1,7 @@
 #include "Velox/scene/VGameObject.h"
 
-#include "Velox/scene/VLoader.h"
-#include "Velox/scene/VRenderQueue.h"
 #include "Velox/core/VTrace.h"
-
-namespace {
-CVRenderQueue* g_render_queue = nullptr;
-} // namespace
-
-CVRenderQueue* VRenderQueue() {
-    return g_render_queue;
-}
-void VSetRenderQueue(CVRenderQueue* queue) {
-    g_render_queue = queue;
-}
+#include "Velox/scene/VRenderQueue.h"
 
 void CVComponent::set_parent_matrix(const D3DXMATRIX& parent) {
     world_ = local_ * parent;
@@ -24,18 +12,23 @@ CVGameObject::CVGameObject(std::string name) : name_(std::move(name)) {
     components_.reserve(128);
 }
 
-CVGameObject::CVGameObject(CVGameObject* source, bool delete_source) : name_(source->name_) {
-    components_.reserve(128);
-    for (CVComponent* part : source->order_) {
+std::unique_ptr<CVGameObject> CVGameObject::clone() const {
+    auto copy = std::make_unique<CVGameObject>(name_);
+    copy->copy_from(*this);
+    return copy;
+}
+
+void CVGameObject::copy_from(const CVGameObject& source) {
+    order_.clear();
+    components_.clear();
+    for (CVComponent* part : source.order_) {
         std::unique_ptr<CVComponent> copy = part->clone();
         copy->set_name(part->name());
         copy->set_owner(this);
         order_.push_back(copy.get());
         components_.emplace(part->name(), std::move(copy));
     }
-    box_ = source->box_;
-    if (delete_source)
-        delete source;
+    box_ = source.box_;
 }
 
 CVGameObject::~CVGameObject() = default;
@@ -55,20 +48,9 @@ Status CVGameObject::update(float dt) {
     return S_OK;
 }
 
-Status CVGameObject::add_component_from_file(std::string_view file, std::string_view component,
-                                             std::string_view name) {
-    if (components_.find(name) != components_.end())
+Status CVGameObject::add_component(std::unique_ptr<CVComponent> copy, std::string_view name) {
+    if (!copy || components_.find(name) != components_.end())
         return E_FAIL;
-    std::unique_ptr<CVGameObject> loaded;
-    Status status = LoadObject(file, loaded);
-    if (!loaded) {
-        VELOX_TRACE_ERROR(Failed(status) ? status : E_FAIL);
-        return Failed(status) ? status : E_FAIL;
-    }
-    CVComponent* part = loaded->find_component(component);
-    if (!part)
-        return E_FAIL;
-    std::unique_ptr<CVComponent> copy = part->clone();
     copy->set_name(std::string(name));
     copy->set_owner(this);
     copy->set_parent_matrix(world_);

@@ -10,9 +10,9 @@
 // and in view.
 #pragma once
 
-#include "Velox/scene/VBoundingBox.h"
 #include "Velox/core/VNameMap.h"
 #include "Velox/core/VObject.h"
+#include "Velox/scene/VBoundingBox.h"
 
 #include <memory>
 #include <span>
@@ -60,10 +60,10 @@ protected:
 class CVGameObject : public CVObject {
 public:
     explicit CVGameObject(std::string name);
-    // Copies the name and the box and clones every component of `source`; deletes
-    // the source afterwards when `delete_source` is set.
-    CVGameObject(CVGameObject* source, bool delete_source);
     ~CVGameObject() override;
+
+    // A new object with this one's name and box and a clone of every component.
+    std::unique_ptr<CVGameObject> clone() const;
 
     Status init() override { return S_OK; }
     // Advances every component, then queues the model for drawing (active and in
@@ -71,12 +71,12 @@ public:
     Status update(float dt) override;
     virtual void set_active(bool active) { active_ = active; }
 
-    // Loads `file` (an object descriptor), clones its component `component` and
-    // attaches the clone as `name`. E_FAIL when `name` is taken.
-    Status add_component_from_file(std::string_view file, std::string_view component,
-                                   std::string_view name);
     // Takes ownership; while the name is taken an underscore is appended to it.
     void attach_component(std::unique_ptr<CVComponent> component);
+    // Takes ownership under `name`, placed with this object's matrix; E_FAIL (and the
+    // component is dropped) when the name is taken. VAddComponentFromFile (VLoader)
+    // uses it to take one part of another descriptor.
+    Status add_component(std::unique_ptr<CVComponent> component, std::string_view name);
     CVComponent* find_component(std::string_view name) const;
 
     void rebuild_transform();
@@ -101,6 +101,10 @@ public:
     bool never_culled = false;
 
 protected:
+    // Replaces the components and the box by clones of `source`'s (the name stays):
+    // a derived object loaded from a descriptor takes its model this way.
+    void copy_from(const CVGameObject& source);
+
     bool active_ = true;
 
 private:

@@ -20,12 +20,12 @@
 #include "Velox/scene/VLoader.h"
 
 #include "Velox/core/VCommand.h"
-#include "Velox/scene/VDrawable.h"
-#include "Velox/files/VFile.h"
-#include "Velox/scene/VMesh.h"
-#include "Velox/scene/VParticles.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VFile.h"
+#include "Velox/scene/VDrawable.h"
+#include "Velox/scene/VMesh.h"
+#include "Velox/scene/VParticles.h"
 #include "Velox/scene/VVertexEffects.h"
 
 #include <cstdlib>
@@ -261,4 +261,20 @@ Status LoadObject(std::string_view file, std::unique_ptr<CVGameObject>& out) {
     }
     return LoadObjectFromMemory(file, descriptor.data(),
                                 static_cast<std::size_t>(descriptor.size()), out);
+}
+
+Status VAddComponentFromFile(CVGameObject& object, std::string_view file,
+                             std::string_view component, std::string_view name) {
+    if (object.find_component(name))
+        return E_FAIL;
+    std::unique_ptr<CVGameObject> loaded;
+    Status status = LoadObject(file, loaded);
+    if (!loaded) {
+        VELOX_TRACE_ERROR(Failed(status) ? status : E_FAIL);
+        return Failed(status) ? status : E_FAIL;
+    }
+    CVComponent* part = loaded->find_component(component);
+    if (!part)
+        return E_FAIL;
+    return object.add_component(part->clone(), name);
 }

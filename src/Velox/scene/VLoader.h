@@ -14,8 +14,8 @@
 // is not "object=<kind>", or a mesh file that cannot be read or is malformed.
 #pragma once
 
-#include "Velox/scene/VGameObject.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/scene/VGameObject.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,3 +25,9 @@ Status LoadObject(std::string_view file, std::unique_ptr<CVGameObject>& out);
 // The same from descriptor text already in memory; `file` names it in traces.
 Status LoadObjectFromMemory(std::string_view file, const std::uint8_t* data, std::size_t size,
                             std::unique_ptr<CVGameObject>& out);
+
+// Loads `file`, clones its component `component` and attaches the clone to
+// `object` as `name`. E_FAIL when `name` is taken or the part does not exist; a
+// descriptor that does not load is traced and its failure returned.
+Status VAddComponentFromFile(CVGameObject& object, std::string_view file,
+                             std::string_view component, std::string_view name);

@@ -1,7 +1,7 @@
 #include "Velox/scene/VParticles.h"
 
-#include "Velox/render/VGraphics.h"
 #include "Velox/core/VRandom.h"
+#include "Velox/scene/VRenderQueue.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -413,12 +413,13 @@ void CVParticleEmitter::build_geometry(float dt) {
     reserve_geometry(static_cast<std::size_t>(live_count_) * copies * 4,
                      static_cast<std::size_t>(live_count_) * copies * 6);
 
-    const D3DXMATRIX& billboard = g_graphics.billboard();
-    const D3DXVECTOR3 eye = g_graphics.eye();
+    const CVViewState& view = VViewState();
+    const D3DXMATRIX& billboard = view.billboard;
+    const D3DXVECTOR3 eye = view.eye;
     const D3DXVECTOR3 right = Row(billboard, 0);
     const D3DXVECTOR3 up = Row(billboard, 1);
     const D3DXVECTOR3 owner_position = owner_ ? owner_->position : D3DXVECTOR3();
-    const std::uint32_t tint = g_graphics.particle_tint();
+    const std::uint32_t tint = view.particle_tint;
     const float frames = static_cast<float>(params_.frames);
     const float cell_span = 10.0f / frames;
     const float inv_types = 1.0f / static_cast<float>(params_.types);
@@ -519,7 +520,7 @@ D3DXMATRIX SpriteRoll(bool random_roll) {
 
 // The billboard matrix with its translation replaced by that of `world`.
 D3DXMATRIX FacingAt(const D3DXMATRIX& world) {
-    D3DXMATRIX b = g_graphics.billboard();
+    D3DXMATRIX b = VViewState().billboard;
     b.m[3][0] = world.m[3][0];
     b.m[3][1] = world.m[3][1];
     b.m[3][2] = world.m[3][2];
@@ -645,7 +646,7 @@ void CVAutoSprite::place() {
     const D3DXMATRIX world = local_ * parent_;
     const D3DXVECTOR3 wa = TransformPoint(a, world);
     const D3DXVECTOR3 wb = TransformPoint(b, world);
-    const D3DXVECTOR3 e = Normalized(Cross(wa - g_graphics.eye(), wb - wa)) * width;
+    const D3DXVECTOR3 e = Normalized(Cross(wa - VViewState().eye, wb - wa)) * width;
     vertices_[0].position = wa - e;
     vertices_[1].position = wa + e;
     vertices_[2].position = wb + e;

@@ -1,7 +1,7 @@
 #include "Velox/scene/VRibbonTrail.h"
 
-#include "Velox/render/VGraphics.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/scene/VRenderQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +148,7 @@ void CVRibbonTrail::advance(float dt) {
         clear_geometry();
         return;
     }
-    build(g_graphics.eye());
+    build(VViewState().eye);
 }
 
 void CVRibbonTrail::build(const D3DXVECTOR3& eye) {

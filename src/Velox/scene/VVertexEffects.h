@@ -17,7 +17,7 @@
 // Game code drives the public fields directly (shield flashes, fade overlays).
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
+#include "Velox/scene/VVertex.h"
 
 #include <cstdint>
 #include <memory>

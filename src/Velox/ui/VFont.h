@@ -13,7 +13,7 @@
 // glyphs fit between two begin() calls (16-bit indices); print() refuses more.
 #pragma once
 
-#include "Velox/ui/VInterface.h"
+#include "Velox/ui/VWindow.h"
 
 #include <array>
 #include <string_view>
