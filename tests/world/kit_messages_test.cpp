@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -208,7 +209,10 @@ TEST(MessageFields, NumbersAreTakenOnlyWhole) {
 TEST(MessageFields, HandlesNameOnlyLiveModels) {
     auto ship = std::make_unique<CVGameObject>("ship");
     CVObject plain;
-    const std::string ship_text = std::to_string(ship->handle());
+    const std::string ship_text = VHandleText(*ship);
+    char written[16];
+    std::snprintf(written, sizeof written, "%u", ship->handle());
+    EXPECT_EQ(ship_text, written);
     EXPECT_EQ(VGameObjectFromText(ship_text), ship.get());
     EXPECT_EQ(VGameObjectFromText(std::to_string(plain.handle())), nullptr) << "not a model";
     for (const char* bad : {"0", "-1", "", "12abc", "99999999999"})

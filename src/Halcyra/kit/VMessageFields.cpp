@@ -79,6 +79,10 @@ bool VParseFloatFields(const std::vector<std::string>& fields, std::size_t first
     return true;
 }
 
+std::string VHandleText(const CVObject& object) {
+    return std::to_string(object.handle()); // the same digits as "%u"
+}
+
 CVGameObject* VGameObjectFromText(std::string_view text) {
     VHandle handle = 0;
     if (!VParseHandle(text, handle))

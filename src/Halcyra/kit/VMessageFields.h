@@ -39,6 +39,8 @@ bool VParseHandle(std::string_view text, VHandle& out);
 bool VParseFloatFields(const std::vector<std::string>& fields, std::size_t first, float* out,
                        std::size_t count);
 
+// A handle as messages carry it: "%u" of the object's handle.
+std::string VHandleText(const CVObject& object);
 // The live game object a handle text names, or null: not a handle, no such
 // object (any more), or an object that is not a model.
 CVGameObject* VGameObjectFromText(std::string_view text);

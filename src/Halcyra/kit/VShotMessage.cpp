@@ -37,6 +37,14 @@ std::string_view Pick(const std::string_view (&names)[3], int index) {
     return index >= 0 && index < 3 ? names[index] : std::string_view();
 }
 
+// A shot number as "%d" writes it for a number >= 0: digits only, so that "-0"
+// and "+1" never name a shot.
+bool ParseShotNumber(std::string_view text, int& out) {
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return false;
+    return VParseIntInRange(text, 0, 0x7FFFFFFF, out);
+}
+
 bool ParseVector(const std::vector<std::string>& fields, std::size_t first, D3DXVECTOR3& out) {
     float v[3];
     if (!VParseFloatFields(fields, first, v, 3))
@@ -95,8 +103,7 @@ Status VParseLaserShot(const CVCommand& message, CVLaserShot& shot) {
     } else {
         parsed.source = VShotSource::Player;
         parsed.type = field8;
-        if (field8 < VSHOT_BOLT || field8 > VSHOT_BEAM ||
-            !VParseIntInRange(argument, 0, 0x7FFFFFFF, parsed.number))
+        if (field8 < VSHOT_BOLT || field8 > VSHOT_BEAM || !ParseShotNumber(argument, parsed.number))
             return E_INVALIDARG;
     }
     shot = parsed;
@@ -125,13 +132,17 @@ void VSendHitReply(const CVLaserShot& shot, const D3DXVECTOR3& point) {
 
 void VSendEnemyShot(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float damage, int number,
                     int kind) {
-    g_commands.sendf(kEnemyLasersMailbox, "1", 1, "%f,%f,%f,%f,%f,%f,%f,%d,%d", start.x, start.y,
-                     start.z, end.x, end.y, end.z, damage, number, kind);
+    g_commands.send(kEnemyLasersMailbox,
+                    Format("%f,%f,%f,%f,%f,%f,%f,%d,%d", start.x, start.y, start.z, end.x, end.y,
+                           end.z, damage, number, kind),
+                    "1", 1);
 }
 
 void VSendShakeProbe(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float damage, int number) {
-    g_commands.sendf(kEnemyLasersMailbox, "0", 1, "%f,%f,%f,%f,%f,%f,%f,%d", start.x, start.y,
-                     start.z, end.x, end.y, end.z, damage, number);
+    g_commands.send(kEnemyLasersMailbox,
+                    Format("%f,%f,%f,%f,%f,%f,%f,%d", start.x, start.y, start.z, end.x, end.y,
+                           end.z, damage, number),
+                    "0", 1);
 }
 
 Status VParseEnemyShot(const CVCommand& message, CVEnemyShot& shot) {
@@ -179,7 +190,7 @@ void VSendShotStop(const CVEnemyShot& shot, bool reverse, const D3DXVECTOR3& poi
 
 Status VParseShotReply(const CVCommand& message, CVShotReply& reply) {
     CVShotReply parsed;
-    if (!VParseIntInRange(message.command, 0, 0x7FFFFFFF, parsed.number))
+    if (!ParseShotNumber(message.command, parsed.number))
         return E_INVALIDARG;
     const std::vector<std::string> fields = SplitArguments(message.arguments);
     if (!fields.empty()) {
