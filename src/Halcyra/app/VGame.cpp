@@ -80,7 +80,6 @@ Status VGame::init_game() {
     g_audio.apply_volume();
     // The sound cache loads every pooled voice now, so a level never waits for a file.
     auto sound_cache = factories_.sound_cache();
-    sound_cache_ = sound_cache.get();
     sound_cache->init();
     add_entity(std::move(sound_cache));
     create_menu_camera();
@@ -121,7 +120,6 @@ void VGame::shutdown() {
         entity.reset();
     loop_entities_.clear();
     screen_flow_ = nullptr;
-    sound_cache_ = nullptr;
     menu_camera_ = game_camera_ = nullptr;
     mission_ = nullptr;
     Trace("Loop entities deleted...\n");

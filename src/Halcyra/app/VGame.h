@@ -101,8 +101,7 @@ private:
 
     CVGameFactories factories_;
     CVTestHooks hooks_;
-    CVGameInterface* screen_flow_ = nullptr; // the loop entities own these four
-    CVObject* sound_cache_ = nullptr;
+    CVGameInterface* screen_flow_ = nullptr; // the loop entities own these
     CVSpaceCamera* menu_camera_ = nullptr;
     CVSpaceCamera* game_camera_ = nullptr;
     CVMission* mission_ = nullptr;
