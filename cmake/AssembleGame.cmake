@@ -1,7 +1,8 @@
 # cmake -DDATA_DIR=... -DGAME_DIR=... -DPACK_TOOL=... -P AssembleGame.cmake
 # Assembles the game's data: the text data under data/Velox is packed into
 # Velox/velox1.dat by velox-pack; Sounds/ and Music/ stay loose files (the game
-# reads them only from disk). Loose copies of packed files that an earlier
+# reads them only from disk); the ship points tables are copied loose into
+# Velox/Objects. Loose copies of packed files that an earlier
 # assembly left behind are removed, since a loose file would override the
 # archive. Velox.cfg is shipped only when the game directory has none, so a
 # player's settings survive a rebuild.
@@ -24,6 +25,11 @@ foreach(relative ${data_files})
         file(REMOVE ${GAME_DIR}/Velox/${relative})
     endif()
 endforeach()
+
+# The ship points tables (kept at the top of data/, where the content checks
+# compare them with the generator's output) are game data the code reads.
+file(COPY ${DATA_DIR}/model_points.txt ${DATA_DIR}/gear_points.txt
+     DESTINATION ${GAME_DIR}/Velox/Objects)
 
 file(COPY ${DATA_DIR}/play.url DESTINATION ${GAME_DIR})
 if(EXISTS ${DATA_DIR}/Velox.cfg AND NOT EXISTS ${GAME_DIR}/Velox.cfg)

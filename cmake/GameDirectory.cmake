@@ -2,7 +2,8 @@
 # directory Velox/ with the text data packed into velox1.dat, and play.url.
 # Runs again only when a data file or the archive tool changed.
 file(GLOB_RECURSE VELOX_DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/Velox/*)
-list(APPEND VELOX_DATA_FILES ${CMAKE_SOURCE_DIR}/data/play.url)
+list(APPEND VELOX_DATA_FILES ${CMAKE_SOURCE_DIR}/data/play.url
+     ${CMAKE_SOURCE_DIR}/data/model_points.txt ${CMAKE_SOURCE_DIR}/data/gear_points.txt)
 if(EXISTS ${CMAKE_SOURCE_DIR}/data/Velox.cfg)
     list(APPEND VELOX_DATA_FILES ${CMAKE_SOURCE_DIR}/data/Velox.cfg)
 endif()

@@ -1,8 +1,8 @@
 #include "Halcyra/app/VSoundCache.h"
 
 #include "Velox/audio/VAudio.h"
-#include "Velox/core/VCommand.h"
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VCommand.h"
 
 #include <cstdlib>
 
@@ -56,4 +56,8 @@ Status CVSoundCache::update(float) {
         }
     }
     return S_OK;
+}
+
+std::unique_ptr<CVObject> VCreateSoundCache() {
+    return std::make_unique<CVSoundCache>();
 }

@@ -14,6 +14,7 @@
 #include "Velox/core/VObject.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class CVSoundCache : public CVObject {
@@ -36,3 +37,6 @@ public:
 private:
     std::array<std::vector<CVSound*>, kPoolCount> pools_;
 };
+
+// A new sound cache (the game controller's factory).
+std::unique_ptr<CVObject> VCreateSoundCache();

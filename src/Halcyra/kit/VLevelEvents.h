@@ -1,0 +1,13 @@
+// Trace lines at level events. Their texts are fixed so that tests and scripts
+// can wait for them (with VELOX_TRACE set); levels are counted from 1 in the
+// text, while the functions take the 0-based level index of the settings record:
+//   "level N started"            the controller built the level
+//   "level N won, score S"       the display ends the level with a win
+//   "level N lost, score S"      the display ends the level with a loss
+#pragma once
+
+#include <cstdint>
+
+void VTraceLevelStarted(int level_index);
+void VTraceLevelWon(int level_index, std::int32_t score);
+void VTraceLevelLost(int level_index, std::int32_t score);
