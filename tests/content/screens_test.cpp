@@ -65,7 +65,7 @@ protected:
         g_settings.screen_width = r.width;
         g_settings.screen_height = r.height;
         g_settings.interface_scale_x = g_settings.interface_scale_y = 1;
-        return std::unique_ptr<CVInterface>(LoadInterface(file));
+        return LoadInterface(file);
     }
     static std::string Label(const SResolution& r, const char* file) {
         return std::to_string(r.width) + "x" + std::to_string(r.height) + "/" + file;
@@ -88,9 +88,9 @@ TEST_F(ScreensTest, EveryScreenLoadsWithoutReportAndFindsItsPicturesAndFonts) {
             auto ui = load(r, file);
             EXPECT_EQ(trace.text(), "");
             EXPECT_FALSE(ui->elements().empty());
-            for (CVWindow* element : ui->elements()) {
+            for (const auto& element : ui->elements()) {
                 // Text boxes draw through their fonts; every other quad names its effect.
-                auto* box = dynamic_cast<CVTextBox*>(element);
+                auto* box = dynamic_cast<CVTextBox*>(element.get());
                 EXPECT_TRUE(box || !element->effect_name().empty()) << element->name();
                 EXPECT_TRUE(!box || box->font()) << element->name() << ": its font did not load";
             }
@@ -212,8 +212,8 @@ TEST_F(ScreensTest, EveryTextFitsItsBox) {
         for (const char* file : kFiles) {
             SCOPED_TRACE(Label(r, file));
             auto ui = load(r, file);
-            for (CVWindow* element : ui->elements()) {
-                auto* box = dynamic_cast<CVTextBox*>(element);
+            for (const auto& element : ui->elements()) {
+                auto* box = dynamic_cast<CVTextBox*>(element.get());
                 if (!box || !box->font())
                     continue;
                 // Boxes whose text the game sets get a long sample of their kind.
@@ -246,12 +246,12 @@ TEST_F(ScreensTest, MenuElementsStayOnScreenAndApart) {
             SCOPED_TRACE(Label(r, file));
             auto ui = load(r, file);
             std::vector<CVWindow*> pointable;
-            for (CVWindow* e : ui->elements()) {
+            for (const auto& e : ui->elements()) {
                 EXPECT_TRUE(e->x() >= -12 && e->y() >= -12 && e->x() + e->width() <= r.width + 12 &&
                             e->y() + e->height() <= r.height + 12)
                     << e->name() << " leaves the screen";
                 if (e->active() && e->visible())
-                    pointable.push_back(e);
+                    pointable.push_back(e.get());
             }
             for (std::size_t i = 0; i < pointable.size(); ++i)
                 for (std::size_t j = i + 1; j < pointable.size(); ++j) {

@@ -1,5 +1,6 @@
 #include "interface_fixture.h"
 
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,14 +11,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-CVWindow* Window(const char* name, float x, float y, float w, float h) {
-    auto* window = new CVWindow(name, w, h, 0, 0, 64, 64);
+std::unique_ptr<CVWindow> Window(const char* name, float x, float y, float w, float h) {
+    auto window = std::make_unique<CVWindow>(name, w, h, 0, 0, 64, 64);
     window->set_position(x, y);
     return window;
 }
 
-CVButton* Button(const char* name, float x, float y) {
-    auto* button = new CVButton(name, 20, 10, 0, 0, 64, 64, 0, 16, 0, 32);
+std::unique_ptr<CVButton> Button(const char* name, float x, float y) {
+    auto button = std::make_unique<CVButton>(name, 20, 10, 0, 0, 64, 64, 0, 16, 0, 32);
     button->set_position(x, y);
     return button;
 }
@@ -26,8 +27,8 @@ class MouseTest : public InterfaceTest {
 protected:
     MouseTest() {
         // back: 0..100 square; front: a button over its middle.
-        ui_.add_element(back_ = Window("back", 0, 0, 100, 100));
-        ui_.add_element(button_ = Button("front", 40, 40));
+        back_ = ui_.add_element(Window("back", 0, 0, 100, 100));
+        button_ = static_cast<CVButton*>(ui_.add_element(Button("front", 40, 40)));
         ui_.show(true);
     }
     // Sends one mouse command and runs one interface update, as a frame does.
@@ -117,8 +118,9 @@ TEST_F(MouseTest, InactiveHoveredElementGetsNoPresses) {
 }
 
 TEST_F(MouseTest, CursorFollowsAndIsDrawnLast) {
-    auto* arrow = Window("normal", 0, 0, 8, 8);
-    ASSERT_TRUE(ui_.add_cursor(arrow));
+    auto owned_arrow = Window("normal", 0, 0, 8, 8);
+    CVWindow* arrow = owned_arrow.get();
+    ASSERT_TRUE(ui_.add_cursor(std::move(owned_arrow)));
     EXPECT_FALSE(ui_.add_cursor(Window("normal", 0, 0, 1, 1)));
     ui_.set_current_cursor(arrow);
     frame("move", "7,9");

@@ -30,7 +30,7 @@ TEST_F(LoaderTest, WindowKeysAndCommonKeysInOrder) {
                     "visible=false\nactive=False\nunknown=1\n"
                     "[/window]\n");
     ASSERT_EQ(ui->elements().size(), 1u);
-    CVWindow* w = ui->elements()[0];
+    CVWindow* w = ui->elements()[0].get();
     EXPECT_EQ(w->name(), "panel");
     EXPECT_EQ(w->x(), 10);
     EXPECT_EQ(w->y(), 20);
@@ -143,7 +143,7 @@ TEST_F(LoaderTest, ButtonAndTextBoxKinds) {
                     "[textbox]\nname=label\nwidth=101\nheight=11\nnormal=Missing\n"
                     "linespace=3\ncentered=1\ntyping=2\nspeed=12.5\ntext=title\n[/textbox]\n");
     ASSERT_EQ(ui->elements().size(), 2u);
-    auto* button = dynamic_cast<CVButton*>(ui->elements()[0]);
+    auto* button = dynamic_cast<CVButton*>(ui->elements()[0].get());
     ASSERT_NE(button, nullptr);
     EXPECT_FLOAT_EQ(button->width(), 12.5f);
     EXPECT_FLOAT_EQ(button->vertices()[0].u, 1.25f / 125.0f);
@@ -153,7 +153,7 @@ TEST_F(LoaderTest, ButtonAndTextBoxKinds) {
     EXPECT_EQ(effect->speed_u, 0);
     EXPECT_EQ(effect->speed_v, 0);
 
-    auto* box = dynamic_cast<CVTextBox*>(ui->elements()[1]);
+    auto* box = dynamic_cast<CVTextBox*>(ui->elements()[1].get());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->width(), 126);    // 101 x 1.25 = 126.25, truncated
     EXPECT_EQ(box->height(), 16);    // 11 x 1.5 = 16.5, truncated
@@ -172,7 +172,7 @@ TEST_F(LoaderTest, ResolutionFolderAndScale) {
     g_settings.screen_height = 1024;
     set_scale(1280.0f / 1024, 1024.0f / 768);
     EXPECT_EQ(InterfaceFolder(), "1024x768\\");
-    std::unique_ptr<CVInterface> ui(LoadInterface("screen.int"));
+    std::unique_ptr<CVInterface> ui = LoadInterface("screen.int");
     ASSERT_EQ(ui->elements().size(), 1u);
     EXPECT_EQ(ui->elements()[0]->x(), 125);
     EXPECT_FLOAT_EQ(ui->elements()[0]->y(), 133.33333f);
@@ -181,13 +181,13 @@ TEST_F(LoaderTest, ResolutionFolderAndScale) {
     g_settings.screen_height = 600;
     set_scale(1, 1);
     EXPECT_EQ(InterfaceFolder(), "800x600\\");
-    ui.reset(LoadInterface("screen.int"));
+    ui = LoadInterface("screen.int");
     ASSERT_EQ(ui->elements().size(), 1u);
     EXPECT_EQ(ui->elements()[0]->x(), 100);
 
     g_settings.screen_width = 640;
     g_settings.screen_height = 480;
-    ui.reset(LoadInterface("screen.int")); // no 640x480 folder: empty, silent
+    ui = LoadInterface("screen.int"); // no 640x480 folder: empty, silent
     EXPECT_TRUE(ui->elements().empty());
     EXPECT_EQ(trace_.text(), "");
 }

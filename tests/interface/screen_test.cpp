@@ -100,7 +100,7 @@ protected:
                                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         EXPECT_NE(window, nullptr) << SDL_GetError();
         if (window && Succeeded(g_graphics.create(window))) {
-            std::unique_ptr<CVInterface> ui(LoadInterface("screen.int"));
+            std::unique_ptr<CVInterface> ui = LoadInterface("screen.int");
             EXPECT_EQ(ui->elements().size(), 3u);
             ui->show(true);
             g_commands.send("mouse", "move", std::to_string(mx) + "," + std::to_string(my), 0);

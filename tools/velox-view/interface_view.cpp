@@ -41,7 +41,7 @@ int ViewInterface(SDL_Window*, const std::string& file, const std::string& png, 
     g_settings.interface_scale_x = wide ? g_settings.screen_width / 1024.0f : 1.0f;
     g_settings.interface_scale_y = wide ? g_settings.screen_height / 768.0f : 1.0f;
     LoadStrings(); // text boxes show entries of the strings table
-    std::unique_ptr<CVInterface> ui(LoadInterface(file));
+    std::unique_ptr<CVInterface> ui = LoadInterface(file);
     if (ui->elements().empty() && ui->cursor_count() == 0) {
         std::fprintf(stderr,
                      "velox-view: %s holds no elements (or is missing from Velox\\Interface\\%s)\n",

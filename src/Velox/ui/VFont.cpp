@@ -121,7 +121,7 @@ float CVFont::measure(std::string_view text) const {
     return width;
 }
 
-CVFont* ParseFont(std::string_view file, const void* data, std::size_t size) {
+std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::size_t size) {
     CVTextReader reader(data, size);
     std::string width, height, x, y;
     std::string name(file);
@@ -141,9 +141,9 @@ CVFont* ParseFont(std::string_view file, const void* data, std::size_t size) {
 
     float sx = g_settings.interface_scale_x;
     float sy = g_settings.interface_scale_y;
-    auto* font =
-        new CVFont(static_cast<float>(page_width) * sx, static_cast<float>(page_height) * sy,
-                   cell_width * sx, cell_height * sy);
+    auto font = std::make_unique<CVFont>(static_cast<float>(page_width) * sx,
+                                         static_cast<float>(page_height) * sy, cell_width * sx,
+                                         cell_height * sy);
     std::string first, second;
     for (int cell = 0; cell < CVFont::kCells; ++cell) {
         if (!ReadFields(reader, first, second))
@@ -154,13 +154,14 @@ CVFont* ParseFont(std::string_view file, const void* data, std::size_t size) {
     return font;
 }
 
-CVFont* LoadFont(std::string_view file, std::string_view texture, std::string_view effect) {
+std::unique_ptr<CVFont> LoadFont(std::string_view file, std::string_view texture,
+                                 std::string_view effect) {
     std::string path = "Velox\\Interface\\Fonts\\";
     path += file;
     CVFile data(path);
     if (Failed(data.load()))
         return nullptr;
-    CVFont* font = ParseFont(file, data.data(), static_cast<std::size_t>(data.size()));
+    std::unique_ptr<CVFont> font = ParseFont(file, data.data(), static_cast<std::size_t>(data.size()));
     if (!font)
         return nullptr;
     CVInterfaceServices& services = VInterfaceServices();

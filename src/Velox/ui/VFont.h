@@ -16,6 +16,7 @@
 #include "Velox/ui/VWindow.h"
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 class CVFont : public CVWindow {
@@ -55,7 +56,8 @@ private:
 
 // Loads "Velox\Interface\Fonts\<file>", scales it by the interface scale, and
 // asks for the page texture and the effect. Null when the file is missing
-// (silently) or malformed ("<file> - bad font file!!!"). The caller owns the font.
-CVFont* LoadFont(std::string_view file, std::string_view texture, std::string_view effect);
+// (silently) or malformed ("<file> - bad font file!!!").
+std::unique_ptr<CVFont> LoadFont(std::string_view file, std::string_view texture,
+                                 std::string_view effect);
 // The same from a font file already in memory; `file` names it in the trace.
-CVFont* ParseFont(std::string_view file, const void* data, std::size_t size);
+std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::size_t size);

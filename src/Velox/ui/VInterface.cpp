@@ -71,7 +71,7 @@ CVTextBox::CVTextBox(std::string name, int width, int height, std::string normal
 CVTextBox::~CVTextBox() = default;
 
 static std::unique_ptr<CVFont> LoadNamedFont(const std::string& name) {
-    return std::unique_ptr<CVFont>(LoadFont(name + ".fnt", name + ".tga", "font.fx"));
+    return LoadFont(name + ".fnt", name + ".tga", "font.fx");
 }
 
 Status CVTextBox::init() {
@@ -230,34 +230,44 @@ Status CVTextBox::update(float dt) {
 
 CVInterface::CVInterface() : cursors_(100) {}
 
-CVInterface::~CVInterface() {
-    if (!owns_elements_)
-        return;
-    for (CVWindow* element : elements_)
-        delete element;
-    for (auto& [name, cursor] : cursors_)
-        delete cursor;
-}
+CVInterface::~CVInterface() = default;
 
 CVWindow* CVInterface::element(std::string_view name) const {
-    for (CVWindow* element : elements_)
+    for (const auto& element : elements_)
         if (element->name() == name)
-            return element;
+            return element.get();
     return nullptr;
 }
 
-bool CVInterface::add_cursor(CVWindow* cursor) {
-    if (cursors_.count(cursor->name())) {
-        delete cursor;
+CVWindow* CVInterface::add_element(std::unique_ptr<CVWindow> element) {
+    elements_.push_back(std::move(element));
+    return elements_.back().get();
+}
+
+bool CVInterface::add_cursor(std::unique_ptr<CVWindow> cursor) {
+    if (!cursor || cursors_.count(cursor->name()))
         return false;
-    }
-    cursors_.emplace(cursor->name(), cursor);
+    std::string name = cursor->name();
+    cursors_.emplace(std::move(name), std::move(cursor));
     return true;
+}
+
+void CVInterface::adopt(CVInterface& source) {
+    if (&source == this)
+        return;
+    for (auto& element : source.elements_)
+        elements_.push_back(std::move(element));
+    source.elements_.clear();
+    for (auto& [name, cursor] : source.cursors_)
+        add_cursor(std::move(cursor));
+    source.cursors_.clear();
+    source.hovered_ = nullptr;
+    source.current_cursor_ = nullptr;
 }
 
 CVWindow* CVInterface::cursor(std::string_view name) const {
     auto it = cursors_.find(std::string(name));
-    return it == cursors_.end() ? nullptr : it->second;
+    return it == cursors_.end() ? nullptr : it->second.get();
 }
 
 void CVInterface::show(bool on) {
@@ -282,7 +292,7 @@ void CVInterface::mouse_move(int x, int y) {
         current_cursor_->set_position(static_cast<float>(x), static_cast<float>(y));
     CVWindow* hit = nullptr;
     for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
-        CVWindow* element = *it;
+        CVWindow* element = it->get();
         if (element->active() && element->visible() && element->mouse_move(x, y, hit))
             break;
     }
@@ -319,7 +329,7 @@ Status CVInterface::update(float dt) {
         }
     }
     Status result = S_OK;
-    for (CVWindow* element : elements_) {
+    for (const auto& element : elements_) {
         result = element->update(dt);
         if (Failed(result)) {
             TraceError("Velox/VInterface", __LINE__, result);

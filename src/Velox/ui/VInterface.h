@@ -136,14 +136,18 @@ public:
     void mouse_down(int button);
     void mouse_up(int button);
 
-    // Elements (the interface owns them unless owns_elements is cleared).
-    void add_element(CVWindow* element) { elements_.push_back(element); }
-    const std::vector<CVWindow*>& elements() const { return elements_; }
+    // Elements, drawn in this order (the last one is on top); the interface owns them.
+    CVWindow* add_element(std::unique_ptr<CVWindow> element);
+    const std::vector<std::unique_ptr<CVWindow>>& elements() const { return elements_; }
     // The first element of a name, or null.
     CVWindow* element(std::string_view name) const;
     // Adds a cursor unless one of that name exists; false (and the cursor
-    // deleted) when it does.
-    bool add_cursor(CVWindow* cursor);
+    // dropped) when it does.
+    bool add_cursor(std::unique_ptr<CVWindow> cursor);
+    // Moves every element and cursor of `source` into this interface (elements
+    // after this one's own; a cursor whose name is taken is dropped). Screens
+    // fill themselves this way from a loaded interface file.
+    void adopt(CVInterface& source);
     CVWindow* cursor(std::string_view name) const;
     std::size_t cursor_count() const { return cursors_.size(); }
     void set_current_cursor(CVWindow* cursor) { current_cursor_ = cursor; }
@@ -155,18 +159,16 @@ public:
     // "normal", "hidden" or empty; "hidden" ignores moves and presses.
     const std::string& state_name() const { return state_name_; }
     void set_state_name(std::string name) { state_name_ = std::move(name); }
-    void set_owns_elements(bool owns) { owns_elements_ = owns; }
     bool is_active() const { return active_; }
     bool input_blocked() const { return input_blocked_; }
 
 protected:
-    std::vector<CVWindow*> elements_;
+    std::vector<std::unique_ptr<CVWindow>> elements_;
     CVWindow* hovered_ = nullptr;
     int mouse_x_ = 0, mouse_y_ = 0;
-    std::unordered_map<std::string, CVWindow*> cursors_;
+    std::unordered_map<std::string, std::unique_ptr<CVWindow>> cursors_;
     CVWindow* current_cursor_ = nullptr;
     std::string state_name_;
-    bool owns_elements_ = true;
     bool active_ = false;
     bool input_blocked_ = true;
 };

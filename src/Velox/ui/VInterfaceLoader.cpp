@@ -61,16 +61,16 @@ struct CVElementDescription {
     }
 };
 
-CVWindow* BuildElement(const CVElementDescription& d) {
+std::unique_ptr<CVWindow> BuildElement(const CVElementDescription& d) {
     float sx = g_settings.interface_scale_x;
     float sy = g_settings.interface_scale_y;
-    CVWindow* element = nullptr;
+    std::unique_ptr<CVWindow> element;
     if (d.tag == "window" || d.tag == "cursor") {
-        element = new CVWindow(d.value("name"), d.scaled("width", sx), d.scaled("height", sy),
+        element = std::make_unique<CVWindow>(d.value("name"), d.scaled("width", sx), d.scaled("height", sy),
                                d.scaled("tx", sx), d.scaled("ty", sy), d.scaled("twidth", sx),
                                d.scaled("theight", sy));
     } else if (d.tag == "button") {
-        element = new CVButton(d.value("name"), d.scaled("width", sx), d.scaled("height", sy),
+        element = std::make_unique<CVButton>(d.value("name"), d.scaled("width", sx), d.scaled("height", sy),
                                d.scaled("tx", sx), d.scaled("ty", sy), d.scaled("twidth", sx),
                                d.scaled("theight", sy), d.scaled("lx", sx), d.scaled("ly", sy),
                                d.scaled("px", sx), d.scaled("py", sy));
@@ -80,7 +80,7 @@ CVWindow* BuildElement(const CVElementDescription& d) {
             return static_cast<int>(std::fmax(std::fmin(v, 2147483520.0f), -2147483520.0f));
         };
         float speed = std::strtof(d.value("speed").c_str(), nullptr);
-        element = new CVTextBox(d.value("name"), whole(d.scaled("width", sx)),
+        element = std::make_unique<CVTextBox>(d.value("name"), whole(d.scaled("width", sx)),
                                 whole(d.scaled("height", sy)), d.value("normal"), d.value("lit"),
                                 d.value("pressed"), d.integer("linespace"),
                                 d.integer("centered") != 0, d.integer("typing") != 0, speed);
@@ -120,7 +120,7 @@ CVWindow* BuildElement(const CVElementDescription& d) {
     element->set_active(d.value("active") != "false");
     element->set_visible(d.value("visible") != "false");
     element->init();
-    if (auto* box = dynamic_cast<CVTextBox*>(element)) {
+    if (auto* box = dynamic_cast<CVTextBox*>(element.get())) {
         if (const std::string& key = d.value("text"); !key.empty())
             box->set_text(Text(key));
     }
@@ -189,19 +189,19 @@ void ParseInterface(std::string_view file, const void* data, std::size_t size,
                       tag.c_str(), reader.line_number());
                 break;
             }
-            CVWindow* element = BuildElement(description);
+            std::unique_ptr<CVWindow> element = BuildElement(description);
             if (!element)
                 break;
             if (description.tag == "cursor")
-                target.add_cursor(element);
+                target.add_cursor(std::move(element));
             else
-                target.add_element(element);
+                target.add_element(std::move(element));
         }
     }
 }
 
-CVInterface* LoadInterface(std::string_view file) {
-    auto* result = new CVInterface;
+std::unique_ptr<CVInterface> LoadInterface(std::string_view file) {
+    auto result = std::make_unique<CVInterface>();
     std::string path = "Velox\\Interface\\" + InterfaceFolder();
     path += file;
     CVFile data(path);

@@ -13,13 +13,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class CVInterface;
 
-// The caller owns the result.
-CVInterface* LoadInterface(std::string_view file);
+std::unique_ptr<CVInterface> LoadInterface(std::string_view file);
 // Parses an interface file already in memory into `target`; `file` names it in
 // the trace.
 void ParseInterface(std::string_view file, const void* data, std::size_t size, CVInterface& target);

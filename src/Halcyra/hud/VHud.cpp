@@ -1,0 +1,5 @@
+#include "Halcyra/hud/VHud.h"
+
+std::unique_ptr<CVHud> VCreateHud() {
+    return std::make_unique<CVHud>();
+}

@@ -1,0 +1,5 @@
+#include "Halcyra/weapons/VWeaponSystem.h"
+
+std::unique_ptr<CVWeaponSystem> VCreateWeaponSystem(CVPlayerView& view) {
+    return std::make_unique<CVWeaponSystem>(view);
+}
