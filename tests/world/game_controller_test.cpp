@@ -9,6 +9,7 @@
 #include "Velox/core/VFrameClock.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,8 @@ protected:
     void SetUp() override {
         previous_ = fs::current_path();
         fs::current_path(VELOX_GAME_DIR); // the ship points tables are read from here
+        CloseArchives();
+        ASSERT_GE(OpenArchives(), 0);
         g_commands.clear();
         g_settings.sound_volume = 0.8f;
         g_settings.level = 4;
@@ -173,6 +176,7 @@ protected:
         g_active = true;
         g_time_scale = 1.0f;
         g_commands.clear();
+        CloseArchives();
         fs::current_path(previous_);
     }
     void Send(const char* command, const char* arguments, int keep = 0) {
