@@ -12,3 +12,7 @@ int VRand() {
 void VSrand(std::uint32_t seed) {
     g_state = seed;
 }
+
+std::uint32_t VRandState() {
+    return g_state;
+}

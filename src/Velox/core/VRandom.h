@@ -11,6 +11,8 @@ constexpr int VRAND_MAX = 32767;
 // result = (state >> 16) & 0x7FFF.
 int VRand();
 void VSrand(std::uint32_t seed);
+// The generator's state, for code that must leave the sequence as it found it.
+std::uint32_t VRandState();
 
 // Uniform value in [0, 1]: VRand() / 32767.
 inline float VRandUnit() {
