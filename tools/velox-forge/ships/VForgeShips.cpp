@@ -5,10 +5,12 @@
 // Input: data/forge/ships.txt, records of blank-separated fields:
 //   texture NAME SIZE SEED BASE ACCENT STRIPE LIGHT DIVISIONS WINDOWS STRIPS
 //       a hull picture (VForgeHull.h) written as Textures/NAME
-//   ship MODEL TEXTURE SEED BASE ACCENT LIGHT SIZE
+//   ship MODEL TEXTURE SEED BASE ACCENT LIGHT SIZE FACING
 //       a model: MODEL picks the design (fighter1 .. fighter13, fighter10_2,
 //       destroyer1 .. 8, flagship1 .. 4), colours are "#rrggbb" vertex paints,
-//       SIZE its length (meteors: diameter; the gate: ring diameter)
+//       SIZE its length (meteors: diameter; the gate: ring diameter), FACING
+//       where its nose points in the written model: "+z" as designed, or "-x"
+//       (turned a quarter about y: right side along +z, see ShipFacing)
 //   bubble MODEL PADDING
 //       the shield bubble MODEL_sh round the model (radii = half size x PADDING,
 //       each at least half the largest)
@@ -133,38 +135,44 @@ CVImage RockTexture(int size, std::uint32_t seed) {
 
 struct CVShipsState {
     CVForgePaths paths;
-    std::map<std::string, CVShipModel> models;
+    std::map<std::string, CVShipModel> models;   // in the design frame (nose +z)
+    std::map<std::string, CVXform> turns;        // model -> its facing turn
     std::map<std::string, std::string> textures; // model -> hull texture
     std::ostringstream points;
     bool ok = true;
 };
 
+// Writes the points of a model into the table, turned by its facing.
 void RecordPoints(CVShipsState& st, const std::string& model,
-                  const std::vector<CVShipPoint>& points) {
+                  const std::vector<CVShipPoint>& points, const CVXform& turn) {
     char line[160];
     for (const CVShipPoint& p : points) {
+        const D3DXVECTOR3 at = turn.apply(p.at);
         std::snprintf(line, sizeof line, "%-14s %-7s %9.3f %9.3f %9.3f %2d\n", model.c_str(),
-                      p.kind.c_str(), double(p.at.x), double(p.at.y), double(p.at.z), int(p.side));
+                      p.kind.c_str(), double(at.x), double(at.y), double(at.z), int(p.side));
         st.points << line;
     }
 }
 
-bool WriteModel(CVShipsState& st, const std::string& name, const CVShipModel& ship) {
+bool WriteModel(CVShipsState& st, const std::string& name, const CVShipModel& ship,
+                const CVXform& turn) {
     CVMeshData mesh;
     for (const CVMeshPartData* part : {&ship.hull, &ship.engine, &ship.lights, &ship.portal})
         if (!part->indices.empty())
-            mesh.parts.push_back(*part);
+            mesh.parts.push_back(Transformed(*part, turn));
     return WriteObjectMesh(st.paths.output, name, mesh);
 }
 
 bool Ship(CVShipsState& st, const CVParamRecord& r) {
     CVShipRecord record;
     float seed = 0;
-    if (r.fields.size() != 8 || !Number(r, 3, seed) || !Number(r, 7, record.size)) {
-        std::fprintf(
-            stderr,
-            "velox-forge: ships.txt:%d: expected ship MODEL TEXTURE SEED BASE ACCENT LIGHT SIZE\n",
-            r.line);
+    CVXform turn;
+    if (r.fields.size() != 9 || !Number(r, 3, seed) || !Number(r, 7, record.size) ||
+        !ShipFacing(r.fields[8], turn)) {
+        std::fprintf(stderr,
+                     "velox-forge: ships.txt:%d: expected ship MODEL TEXTURE SEED BASE ACCENT "
+                     "LIGHT SIZE FACING (+z or -x)\n",
+                     r.line);
         return false;
     }
     record.model = r.fields[1];
@@ -172,6 +180,7 @@ bool Ship(CVShipsState& st, const CVParamRecord& r) {
     record.base = ParseARGB(r.fields[4]);
     record.accent = ParseARGB(r.fields[5]);
     record.light = ParseARGB(r.fields[6]);
+    record.facing = r.fields[8];
     CVShipModel ship;
     ship.name = record.model;
     const bool built = record.model.rfind("fighter", 0) == 0 ? BuildFighter(record, ship)
@@ -191,10 +200,11 @@ bool Ship(CVShipsState& st, const CVParamRecord& r) {
         for (CVShipPoint& p : ship.points)
             p.at *= k;
     }
-    RecordPoints(st, record.model, ship.points);
+    RecordPoints(st, record.model, ship.points, turn);
     st.textures[record.model] = r.fields[2];
     st.models[record.model] = ship;
-    return WriteModel(st, record.model, ship);
+    st.turns[record.model] = turn;
+    return WriteModel(st, record.model, ship, turn);
 }
 
 bool Bubble(CVShipsState& st, const CVParamRecord& r) {
@@ -221,23 +231,24 @@ bool Bubble(CVShipsState& st, const CVParamRecord& r) {
     SetPaint({ScaleARGB(tint, 0.8f), 0xFF000000u});
     CVMeshPartData shell = Ellipsoid({half.x, half.y, half.z}, 32, 16);
     CylinderUV(shell, 4, 2.0f / std::max(half.z, 0.01f));
-    Transform(shell, Translate(centre.x, centre.y, centre.z));
+    Transform(shell, Translate(centre.x, centre.y, centre.z).then(st.turns[r.fields[1]]));
     shell.name = ship.hull.name;
     CVMeshData mesh;
     mesh.parts.push_back(shell);
     return WriteObjectMesh(st.paths.output, r.fields[1] + "_sh", mesh);
 }
 
-// Turns a cut piece into a debris model: centred, scorched at the cuts, with its
-// inside visible; records its offset in the parent model.
+// Turns a cut piece (in its parent's design frame) into a debris model: centred,
+// scorched at the cuts, with its inside visible, turned by the parent's facing;
+// records its offset in the parent model as written.
 bool WriteGib(CVShipsState& st, const std::string& name, const std::string& part_name,
-              CVMeshPartData piece, const std::vector<CVPlane>& cuts) {
+              CVMeshPartData piece, const std::vector<CVPlane>& cuts, const CVXform& turn) {
     Scorch(piece, cuts, 0.25f * std::max(1.0f, FLength(PartCenter(piece)) * 0.02f), 0.15f);
     const D3DXVECTOR3 centre = PartCenter(piece);
-    Transform(piece, Translate(-centre.x, -centre.y, -centre.z));
+    Transform(piece, Translate(-centre.x, -centre.y, -centre.z).then(turn));
     Append(piece, Inverted(piece, 0.3f));
     piece.name = part_name;
-    RecordPoints(st, name, {{"offset", centre, 0}});
+    RecordPoints(st, name, {{"offset", centre, 0}}, turn);
     CVMeshData mesh;
     mesh.parts.push_back(piece);
     return WriteObjectMesh(st.paths.output, name, mesh);
@@ -281,11 +292,12 @@ bool Gibs(CVShipsState& st, const CVParamRecord& r) {
         return false;
     }
     st.textures[r.fields[2]] = st.textures[r.fields[1]];
+    const CVXform turn = st.turns[r.fields[1]];
     bool written = true;
     for (std::size_t i = 0; i < pieces.size(); ++i)
-        written =
-            WriteGib(st, r.fields[2] + std::to_string(i + 1), r.fields[3], pieces[i], planes) &&
-            written;
+        written = WriteGib(st, r.fields[2] + std::to_string(i + 1), r.fields[3], pieces[i], planes,
+                           turn) &&
+                  written;
     return written;
 }
 
@@ -326,7 +338,7 @@ bool Fragments(CVShipsState& st, const CVParamRecord& r) {
             return false;
         const std::string name = r.fields[1] + std::to_string(i + 1);
         st.textures[name] = st.textures[sources[i % 4]];
-        ok = WriteGib(st, name, "fighter", pieces[best], cuts) && ok;
+        ok = WriteGib(st, name, "fighter", pieces[best], cuts, CVXform{}) && ok;
     }
     return ok;
 }
@@ -367,6 +379,18 @@ bool Texture(const CVShipsState& st, const CVParamRecord& r) {
 
 } // namespace
 
+bool ShipFacing(const std::string& facing, CVXform& turn) {
+    turn = CVXform{};
+    if (facing == "+z")
+        return true;
+    if (facing != "-x")
+        return false;
+    // Rows are the images of the design axes: x (right) -> +z, y -> y, z (nose) -> -x.
+    turn.m[0][0] = 0, turn.m[0][2] = 1;
+    turn.m[2][0] = -1, turn.m[2][2] = 0;
+    return true;
+}
+
 bool ForgeShips(const CVForgePaths& paths) {
     std::vector<CVParamRecord> records;
     if (!ReadParams(paths.input + "/ships.txt", records))
@@ -375,13 +399,18 @@ bool ForgeShips(const CVForgePaths& paths) {
     std::filesystem::create_directories(paths.output + "/Objects");
     CVShipsState st;
     st.paths = paths;
-    st.points << "# Points of the enemy ship models, in model space (before the model's scale):\n"
-                 "# +z forward, +y up, +x right. One point a line: MODEL KIND X Y Z SIDE. KIND is\n"
+    st.points << "# Points of the enemy ship models, in model space: the axes of the model files\n"
+                 "# (left-handed, +y up), in model units before the descriptor's scale. Noses:\n"
+                 "# along -x (right side +z) for fighter1 .. fighter8, the meteors fighter10 and\n"
+                 "# fighter10_2, destroyer1 .. 8 and flagship1 .. 3; along +z (right side +x)\n"
+                 "# for fighter9, fighter11, fighter12, fighter13 and the gate flagship4 (its\n"
+                 "# ring faces +z). Debris offsets are in their parent's axes.\n"
+                 "# One point a line: MODEL KIND X Y Z SIDE. KIND is\n"
                  "#   muzzle  a gun tip (twin turrets give two, left barrel first)\n"
                  "#   nozzle  an engine mouth, where a flame emitter (burn1, burn2) is attached\n"
                  "#   flare   a flagship's great nozzle, for flare1 .. flare4 in that order\n"
                  "#   beam    where a flagship's planet beam leaves\n"
-                 "#   turret  a turret's centre; SIDE -1 left, 1 right, 0 on the centre line\n"
+                 "#   turret  a turret's centre; SIDE -1 the ship's left, 1 its right, 0 middle\n"
                  "#   hull    a point on the hull (damage sparks and smoke)\n"
                  "#   offset  a debris piece's centre in its parent model (for the gib models)\n"
                  "# SIDE is 0 for every kind but turret. Points of one kind are listed in the\n"

@@ -8,9 +8,11 @@
 // records the model's points (muzzles, nozzles, hull points, turrets) in model
 // space, which the forge writes as the points table.
 //
-// Rules: +z is forward, +y up, sizes in model units (the descriptor's scale is
-// applied by the game); everything is drawn from the seed of the ship's record
-// in data/forge/ships.txt, never at random.
+// Rules: the builders design every ship in one frame, nose along +z, +y up,
+// +x right; the record's facing then turns the finished model (and its points,
+// bubble and debris) to the way the game flies it. Sizes in model units (the
+// descriptor's scale is applied by the game); everything is drawn from the seed
+// of the ship's record in data/forge/ships.txt, never at random.
 #pragma once
 
 #include "kit/VForgeMesh.h"
@@ -28,6 +30,7 @@ struct CVShipRecord {
     std::uint32_t accent = 0xFF606060u; // second paint
     std::uint32_t light = 0xFFFFC080u;  // engines and lamps
     float size = 1;                     // overall length in model units
+    std::string facing = "+z";          // "+z" or "-x": where the written model's nose points
 };
 
 struct CVShipPoint {
@@ -88,6 +91,11 @@ inline void PutPair(CVMeshPartData& part, const CVMeshPartData& piece, const CVX
     Append(part, placed);
     Append(part, Mirror(placed, 0));
 }
+
+// The turn from the design frame to a facing: "+z" keeps it, "-x" puts the
+// nose along -x and the right side along +z ((x, y, z) -> (-z, y, x)). False
+// for any other text.
+bool ShipFacing(const std::string& facing, CVXform& turn);
 
 // The builders of the three classes (the record's model name picks the design).
 bool BuildFighter(const CVShipRecord& record, CVShipModel& ship);
