@@ -15,6 +15,17 @@
 namespace {
 
 CVPaint g_paint;
+float g_detail = 1;
+
+// A segment or ring count under the current detail: unchanged at detail 1,
+// otherwise scaled and rounded to an even count (so rings stay symmetric about
+// their axes), never below `minimum`.
+int Detailed(int count, int minimum) {
+    if (g_detail == 1)
+        return count;
+    const int scaled = 2 * int(std::lround(float(count) * g_detail / 2));
+    return std::max(minimum, scaled);
+}
 
 constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
@@ -157,6 +168,12 @@ CVPaint SetPaint(const CVPaint& paint) {
 }
 const CVPaint& CurrentPaint() {
     return g_paint;
+}
+
+float SetDetail(float detail) {
+    const float previous = g_detail;
+    g_detail = detail > 0 ? detail : 1;
+    return previous;
 }
 
 CVMeshPartData NewPart(const std::string& name) {
@@ -317,6 +334,7 @@ CVMeshPartData Lathe(const std::vector<D3DXVECTOR2>& profile, int segments, bool
     CVMeshPartData part;
     if (profile.size() < 2 || segments < 3)
         return part;
+    segments = Detailed(segments, 4);
     std::vector<std::vector<D3DXVECTOR3>> rings;
     for (const D3DXVECTOR2& p : profile) {
         std::vector<D3DXVECTOR3> ring;
@@ -345,7 +363,7 @@ CVMeshPartData Frustum(float r0, float r1, float z0, float z1, int segments, boo
 }
 
 CVMeshPartData Ellipsoid(const D3DXVECTOR3& radii, int segments, int rings) {
-    rings = std::max(rings, 2);
+    rings = std::max(Detailed(rings, 2), 2);
     std::vector<D3DXVECTOR2> profile;
     for (int i = 0; i <= rings; ++i) {
         const float angle = std::numbers::pi_v<float> * float(i) / float(rings);
@@ -360,7 +378,7 @@ CVMeshPartData Ellipsoid(const D3DXVECTOR3& radii, int segments, int rings) {
 
 CVMeshPartData Torus(float major, float minor, int segments, int sides) {
     std::vector<D3DXVECTOR2> profile;
-    sides = std::max(sides, 3);
+    sides = std::max(Detailed(sides, 4), 3);
     for (int i = 0; i <= sides; ++i) {
         // Counter-clockwise in (r, z) from the inner point: z grows on the outside.
         const float angle = kTwoPi * float(i) / float(sides);
@@ -384,6 +402,7 @@ CVMeshPartData Extrude(const std::vector<D3DXVECTOR2>& polygon, float z0, float 
 
 std::vector<D3DXVECTOR2> SuperRing(float w, float h, float exponent, int n, float cx, float cy) {
     std::vector<D3DXVECTOR2> ring;
+    n = Detailed(n, 6);
     const float e = 2 / std::max(exponent, 0.1f);
     for (int i = 0; i < n; ++i) {
         const float angle = kTwoPi * float(i) / float(n);
@@ -616,6 +635,15 @@ D3DXVECTOR2 Project(const D3DXVECTOR3& p, int axis) {
 }
 
 } // namespace
+
+std::vector<CVVertex> TriangleCorners(const CVMeshPartData& part) {
+    std::vector<CVVertex> corners;
+    for (std::size_t t = 0; t < part.indices.size() / 3; ++t)
+        if (ValidTriangle(part, t))
+            for (int k = 0; k < 3; ++k)
+                corners.push_back(part.vertices[Corner(part, t, k)]);
+    return corners;
+}
 
 void BoxUV(CVMeshPartData& part, float scale, const D3DXVECTOR2& offset) {
     for (std::size_t t = 0; t < part.indices.size() / 3; ++t) {

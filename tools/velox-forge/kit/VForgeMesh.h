@@ -26,9 +26,10 @@
 // Transforms: CVXform (Translate, Scale, RotateX/Y/Z, Then), Transform(),
 // Mirror(); Append() merges parts; SplitByPlanes() cuts a part into pieces
 // along planes (whole triangles, so the edges stay ragged like torn plates;
-// Subdivide() first makes them small enough to follow the cut); Scorch() and
-// Darken() blacken vertices near planes or a point.
-// The hull pictures that go with these parts are in VForgeHull.h.
+// SplitLongEdges() in VForgeDebris.h first makes them small enough to follow
+// the cut, and Thicken() there gives the open pieces their thickness); Scorch()
+// and Darken() blacken vertices near planes or a point.
+// The hull pictures that go with these parts are in ships/VForgeHull.h.
 //
 // Rules: nothing here draws at random; callers pass seeds to what needs them.
 // A part written to a file holds at most 65535 vertices (16-bit indices);
@@ -63,6 +64,12 @@ struct CVPaint {
 // The paint new geometry takes; returns the previous one.
 CVPaint SetPaint(const CVPaint& paint);
 const CVPaint& CurrentPaint();
+
+// The tessellation of the round primitives (Lathe, Frustum, Ellipsoid, Torus,
+// SuperRing): their segment, ring and point counts are multiplied by `detail`
+// and rounded to even counts (1, the default, keeps them as given). Returns the
+// previous factor. Debris is cut from coarse copies of the ships this way.
+float SetDetail(float detail);
 
 // ---- building triangles
 // A new, empty part.
@@ -139,6 +146,8 @@ CVMeshPartData Transformed(CVMeshPartData part, const CVXform& xform);
 CVMeshPartData Mirror(const CVMeshPartData& part, int axis);
 // Appends the triangles of `source` (its vertices and indices only).
 void Append(CVMeshPartData& target, const CVMeshPartData& source);
+// The corners of every triangle in order, three per triangle (welded or not).
+std::vector<CVVertex> TriangleCorners(const CVMeshPartData& part);
 
 // ---- shading and colour
 // Averages normals of coinciding corners whose faces differ by less than

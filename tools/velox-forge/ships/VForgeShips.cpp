@@ -14,15 +14,22 @@
 //   bubble MODEL PADDING
 //       the shield bubble MODEL_sh round the model (radii = half size x PADDING,
 //       each at least half the largest)
-//   gibs SOURCE PREFIX PART COUNT x CUTS... y CUTS... z CUTS...
+//   gibs SOURCE PREFIX PART COUNT DETAIL EDGE THICKNESS BUDGET x CUTS.. y .. z ..
 //       debris: SOURCE's hull cut by the planes x = , y = and z = CUTS into
 //       PREFIX1 .. PREFIXn (COUNT pieces expected), part PART
-//   fragments PREFIX COUNT SEED
+//   fragments PREFIX COUNT SEED DETAIL EDGE THICKNESS BUDGET
 //       random torn fragments PREFIX1 .. PREFIXn of the fighters' hulls
+//   Debris is cut from a copy of the source rebuilt with DETAIL times the
+//   segments of its round shapes (SetDetail), its edges split down to EDGE x
+//   the source's SIZE (so the tear runs across the hull, not along its long
+//   faces); each piece is made of torn plates THICKNESS x SIZE thick (Thicken),
+//   keeping its largest connected parts that touch each other and fit in
+//   BUDGET triangles.
 // Output: Objects/<model>.a3d, Textures/ship_*.tga and, in the game folder,
 // model_points.txt (the same table the repository keeps in data/).
 #include "ships/VForgeShips.h"
 #include "VForge.h"
+#include "kit/VForgeDebris.h"
 #include "kit/VForgeParams.h"
 
 #include <algorithm>
@@ -135,8 +142,10 @@ CVImage RockTexture(int size, std::uint32_t seed) {
 
 struct CVShipsState {
     CVForgePaths paths;
+    std::map<std::string, CVShipRecord> records;
     std::map<std::string, CVShipModel> models;   // in the design frame (nose +z)
     std::map<std::string, CVXform> turns;        // model -> its facing turn
+    std::map<std::string, float> scales;         // model -> the scale its design got
     std::map<std::string, std::string> textures; // model -> hull texture
     std::ostringstream points;
     bool ok = true;
@@ -152,6 +161,33 @@ void RecordPoints(CVShipsState& st, const std::string& model,
                       p.kind.c_str(), double(at.x), double(at.y), double(at.z), int(p.side));
         st.points << line;
     }
+}
+
+// Builds a model in the design frame with the round shapes' segments times
+// `detail`. Fighters are designed at about 4.6 units and scaled to their SIZE:
+// by `scale` when it is positive (a coarse copy keeps the full model's scale),
+// else by the measured factor, which is returned in `scale`.
+bool BuildShip(const CVShipRecord& record, float detail, float& scale, CVShipModel& ship) {
+    ship = CVShipModel{};
+    ship.name = record.model;
+    const bool fighter = record.model.rfind("fighter", 0) == 0;
+    const float previous = SetDetail(detail);
+    const bool built = fighter ? BuildFighter(record, ship) : BuildCapital(record, ship);
+    SetDetail(previous);
+    if (!built)
+        return false;
+    if (!fighter || record.model.rfind("fighter10", 0) == 0)
+        return true;
+    if (!(scale > 0)) {
+        D3DXVECTOR3 lo, hi;
+        PartBounds(ship.hull, lo, hi);
+        scale = hi.z > lo.z ? record.size / (hi.z - lo.z) : 1;
+    }
+    for (CVMeshPartData* part : {&ship.hull, &ship.engine, &ship.lights, &ship.portal})
+        Transform(*part, Scale(scale, scale, scale));
+    for (CVShipPoint& p : ship.points)
+        p.at *= scale;
+    return true;
 }
 
 bool WriteModel(CVShipsState& st, const std::string& name, const CVShipModel& ship,
@@ -182,28 +218,18 @@ bool Ship(CVShipsState& st, const CVParamRecord& r) {
     record.light = ParseARGB(r.fields[6]);
     record.facing = r.fields[8];
     CVShipModel ship;
-    ship.name = record.model;
-    const bool built = record.model.rfind("fighter", 0) == 0 ? BuildFighter(record, ship)
-                                                             : BuildCapital(record, ship);
-    if (!built) {
+    float scale = 0;
+    if (!BuildShip(record, 1, scale, ship)) {
         std::fprintf(stderr, "velox-forge: ships.txt:%d: no design for %s\n", r.line,
                      record.model.c_str());
         return false;
     }
-    // Fighters are designed at about 4.6 units; SIZE sets their real length.
-    if (record.model.rfind("fighter", 0) == 0 && record.model.rfind("fighter10", 0) != 0) {
-        D3DXVECTOR3 lo, hi;
-        PartBounds(ship.hull, lo, hi);
-        const float k = hi.z > lo.z ? record.size / (hi.z - lo.z) : 1;
-        for (CVMeshPartData* part : {&ship.hull, &ship.engine, &ship.lights, &ship.portal})
-            Transform(*part, Scale(k, k, k));
-        for (CVShipPoint& p : ship.points)
-            p.at *= k;
-    }
     RecordPoints(st, record.model, ship.points, turn);
     st.textures[record.model] = r.fields[2];
+    st.records[record.model] = record;
     st.models[record.model] = ship;
     st.turns[record.model] = turn;
+    st.scales[record.model] = scale;
     return WriteModel(st, record.model, ship, turn);
 }
 
@@ -238,15 +264,83 @@ bool Bubble(CVShipsState& st, const CVParamRecord& r) {
     return WriteObjectMesh(st.paths.output, r.fields[1] + "_sh", mesh);
 }
 
-// Turns a cut piece (in its parent's design frame) into a debris model: centred,
-// scorched at the cuts, with its inside visible, turned by the parent's facing;
-// records its offset in the parent model as written.
+// How debris is cut from a model (see the gibs and fragments records).
+struct CVDebrisStyle {
+    float detail = 0.5f;     // segments of the round shapes, times the model's
+    float edge = 0.1f;       // longest edge before the cut, times the source's SIZE
+    float thickness = 0.02f; // of the plates, times SIZE
+    int budget = 300;        // triangles per piece
+};
+
+// DETAIL EDGE THICKNESS BUDGET from field `first` on.
+bool ReadDebrisStyle(const CVParamRecord& r, std::size_t first, CVDebrisStyle& style) {
+    float budget = 0;
+    if (!Number(r, first, style.detail) || !Number(r, first + 1, style.edge) ||
+        !Number(r, first + 2, style.thickness) || !Number(r, first + 3, budget))
+        return false;
+    style.budget = int(budget);
+    return style.detail > 0 && style.detail <= 1 && style.edge > 0 && style.thickness >= 0 &&
+           style.budget > 0;
+}
+
+// The hull of `model` rebuilt at the debris detail, in its design frame.
+bool DebrisSource(const CVShipsState& st, const std::string& model, const CVDebrisStyle& style,
+                  CVMeshPartData& hull) {
+    const auto record = st.records.find(model);
+    if (record == st.records.end())
+        return false;
+    float scale = st.scales.at(model);
+    CVShipModel coarse;
+    if (!BuildShip(record->second, style.detail, scale, coarse))
+        return false;
+    hull = coarse.hull;
+    return true;
+}
+
+// Makes a cut of a hull into a debris piece: scorched along the cuts, its
+// connected parts as torn plates, largest first, each further one kept when it
+// touches the parts kept before and fits in the budget. False when the largest
+// part alone does not fit (the record's detail or edge needs changing).
+bool DebrisPiece(const CVMeshPartData& cut, const CVMeshPartData& whole,
+                 const std::vector<CVPlane>& cuts, const CVDebrisStyle& style, float length,
+                 CVMeshPartData& piece) {
+    CVMeshPartData scorched = cut;
+    Scorch(scorched, cuts, 0.04f * length, 0.15f);
+    CVPlateStyle plate;
+    plate.thickness = style.thickness * length;
+    piece = NewPart(cut.name);
+    D3DXVECTOR3 lo, hi;
+    const float touch = 0.02f * length;
+    for (const CVMeshPartData& part : Components(scorched)) {
+        D3DXVECTOR3 plo, phi;
+        PartBounds(part, plo, phi);
+        const bool first = piece.indices.empty();
+        if (!first && (plo.x > hi.x + touch || plo.y > hi.y + touch || plo.z > hi.z + touch ||
+                       phi.x < lo.x - touch || phi.y < lo.y - touch || phi.z < lo.z - touch))
+            continue; // a bit flying loose
+        const CVMeshPartData thick = Thicken(part, plate, &whole);
+        if (TriangleCount(piece) + TriangleCount(thick) > style.budget) {
+            if (first)
+                return false;
+            continue;
+        }
+        Append(piece, thick);
+        if (first) {
+            lo = plo, hi = phi;
+        } else {
+            lo = {std::min(lo.x, plo.x), std::min(lo.y, plo.y), std::min(lo.z, plo.z)};
+            hi = {std::max(hi.x, phi.x), std::max(hi.y, phi.y), std::max(hi.z, phi.z)};
+        }
+    }
+    return !piece.indices.empty();
+}
+
+// Writes a debris piece (in its parent's design frame): centred and turned by
+// the parent's facing; records its offset in the parent model as written.
 bool WriteGib(CVShipsState& st, const std::string& name, const std::string& part_name,
-              CVMeshPartData piece, const std::vector<CVPlane>& cuts, const CVXform& turn) {
-    Scorch(piece, cuts, 0.25f * std::max(1.0f, FLength(PartCenter(piece)) * 0.02f), 0.15f);
+              CVMeshPartData piece, const CVXform& turn) {
     const D3DXVECTOR3 centre = PartCenter(piece);
     Transform(piece, Translate(-centre.x, -centre.y, -centre.z).then(turn));
-    Append(piece, Inverted(piece, 0.3f));
     piece.name = part_name;
     RecordPoints(st, name, {{"offset", centre, 0}}, turn);
     CVMeshData mesh;
@@ -255,13 +349,15 @@ bool WriteGib(CVShipsState& st, const std::string& name, const std::string& part
 }
 
 bool Gibs(CVShipsState& st, const CVParamRecord& r) {
-    // gibs SOURCE PREFIX PART COUNT x a b .. y c .. z d e ..
+    // gibs SOURCE PREFIX PART COUNT DETAIL EDGE THICKNESS BUDGET x a b .. y c .. z d e ..
     float count = 0;
-    const auto it = r.fields.size() >= 5 ? st.models.find(r.fields[1]) : st.models.end();
+    CVDebrisStyle style;
+    CVMeshPartData hull;
     std::vector<CVPlane> planes;
     int axis = -1;
-    bool ok = it != st.models.end() && Number(r, 4, count);
-    for (std::size_t i = 5; ok && i < r.fields.size(); ++i) {
+    bool ok = r.fields.size() >= 9 && Number(r, 4, count) && ReadDebrisStyle(r, 5, style) &&
+              DebrisSource(st, r.fields[1], style, hull);
+    for (std::size_t i = 9; ok && i < r.fields.size(); ++i) {
         float v = 0;
         if (r.fields[i] == "x" || r.fields[i] == "y" || r.fields[i] == "z") {
             axis = r.fields[i][0] - 'x';
@@ -274,37 +370,48 @@ bool Gibs(CVShipsState& st, const CVParamRecord& r) {
         }
     }
     if (!ok) {
-        std::fprintf(
-            stderr,
-            "velox-forge: ships.txt:%d: expected gibs SOURCE PREFIX PART COUNT x .. y .. z ..\n",
-            r.line);
+        std::fprintf(stderr,
+                     "velox-forge: ships.txt:%d: expected gibs SOURCE PREFIX PART COUNT DETAIL "
+                     "EDGE THICKNESS BUDGET x .. y .. z .. (source built above)\n",
+                     r.line);
         return false;
     }
-    // Fine triangles first, so the pieces follow the cuts instead of being long slivers.
-    CVMeshPartData hull = it->second.hull;
-    D3DXVECTOR3 lo, hi;
-    PartBounds(hull, lo, hi);
-    Subdivide(hull, FLength(hi - lo) / 24);
-    std::vector<CVMeshPartData> pieces = SplitByPlanes(hull, planes);
-    if (int(pieces.size()) != int(count)) {
+    // Long faces across a cut would tear off as slivers: make them fine there.
+    SplitLongEdges(hull, style.edge * st.records.at(r.fields[1]).size, planes);
+    const std::vector<CVMeshPartData> cuts = SplitByPlanes(hull, planes);
+    if (int(cuts.size()) != int(count)) {
         std::fprintf(stderr, "velox-forge: ships.txt:%d: %s cuts into %zu pieces, not %d\n", r.line,
-                     r.fields[1].c_str(), pieces.size(), int(count));
+                     r.fields[1].c_str(), cuts.size(), int(count));
         return false;
     }
     st.textures[r.fields[2]] = st.textures[r.fields[1]];
+    const float length = st.records.at(r.fields[1]).size;
     const CVXform turn = st.turns[r.fields[1]];
     bool written = true;
-    for (std::size_t i = 0; i < pieces.size(); ++i)
-        written = WriteGib(st, r.fields[2] + std::to_string(i + 1), r.fields[3], pieces[i], planes,
-                           turn) &&
-                  written;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const std::string name = r.fields[2] + std::to_string(i + 1);
+        CVMeshPartData piece;
+        if (!DebrisPiece(cuts[i], hull, planes, style, length, piece)) {
+            std::fprintf(stderr,
+                         "velox-forge: ships.txt:%d: the largest part of %s needs more than %d "
+                         "triangles\n",
+                         r.line, name.c_str(), style.budget);
+            written = false;
+            continue;
+        }
+        written = WriteGib(st, name, r.fields[3], piece, turn) && written;
+    }
     return written;
 }
 
 bool Fragments(CVShipsState& st, const CVParamRecord& r) {
     float count = 0, seed = 0;
-    if (r.fields.size() != 4 || !Number(r, 2, count) || !Number(r, 3, seed)) {
-        std::fprintf(stderr, "velox-forge: ships.txt:%d: expected fragments PREFIX COUNT SEED\n",
+    CVDebrisStyle style;
+    if (r.fields.size() != 8 || !Number(r, 2, count) || !Number(r, 3, seed) ||
+        !ReadDebrisStyle(r, 4, style)) {
+        std::fprintf(stderr,
+                     "velox-forge: ships.txt:%d: expected fragments PREFIX COUNT SEED DETAIL "
+                     "EDGE THICKNESS BUDGET\n",
                      r.line);
         return false;
     }
@@ -312,11 +419,12 @@ bool Fragments(CVShipsState& st, const CVParamRecord& r) {
     const char* sources[] = {"fighter2", "fighter4", "fighter7", "fighter3"};
     bool ok = true;
     for (int i = 0; i < int(count); ++i) {
-        const auto it = st.models.find(sources[i % 4]);
-        if (it == st.models.end())
+        const std::string source = sources[i % 4];
+        CVMeshPartData hull;
+        if (!DebrisSource(st, source, style, hull))
             return false;
         // Three planes through points near the hull's middle, at random angles.
-        const D3DXVECTOR3 c = PartCenter(it->second.hull);
+        const D3DXVECTOR3 c = PartCenter(hull);
         std::vector<CVPlane> cuts;
         for (int k = 0; k < 3; ++k) {
             const D3DXVECTOR3 n =
@@ -325,20 +433,25 @@ bool Fragments(CVShipsState& st, const CVParamRecord& r) {
                 c + D3DXVECTOR3{random.range(-0.6f, 0.6f), 0, random.range(-1.2f, 1.2f)};
             cuts.push_back({n, -FDot(n, p)});
         }
-        CVMeshPartData hull = it->second.hull;
-        D3DXVECTOR3 lo, hi;
-        PartBounds(hull, lo, hi);
-        Subdivide(hull, FLength(hi - lo) / 24);
-        std::vector<CVMeshPartData> pieces = SplitByPlanes(hull, cuts);
+        SplitLongEdges(hull, style.edge * st.records.at(source).size, cuts);
+        const std::vector<CVMeshPartData> pieces = SplitByPlanes(hull, cuts);
         std::size_t best = 0; // the largest piece
         for (std::size_t k = 1; k < pieces.size(); ++k)
             if (pieces[k].indices.size() > pieces[best].indices.size())
                 best = k;
-        if (pieces.empty())
-            return false;
+        CVMeshPartData piece;
         const std::string name = r.fields[1] + std::to_string(i + 1);
-        st.textures[name] = st.textures[sources[i % 4]];
-        ok = WriteGib(st, name, "fighter", pieces[best], cuts, CVXform{}) && ok;
+        if (pieces.empty() ||
+            !DebrisPiece(pieces[best], hull, cuts, style, st.records.at(source).size, piece)) {
+            std::fprintf(stderr,
+                         "velox-forge: ships.txt:%d: the largest part of %s needs more than %d "
+                         "triangles\n",
+                         r.line, name.c_str(), style.budget);
+            ok = false;
+            continue;
+        }
+        st.textures[name] = st.textures[source];
+        ok = WriteGib(st, name, "fighter", piece, CVXform{}) && ok;
     }
     return ok;
 }
