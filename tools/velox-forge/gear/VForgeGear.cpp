@@ -3,11 +3,13 @@
 // fields, the radar and its blips, the drifting rocks and the fire balls.
 // Seeds and colours come from data/forge/gear.txt; the descriptors naming
 // these files are hand-written text in data/Velox/Objects.
+#include "gear/VForgeGear.h"
 #include "VForge.h"
 #include "gear/VForgeGearArt.h"
 #include "gear/VForgeGearModels.h"
 #include "kit/VForgeParams.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -85,17 +87,23 @@ const EnergyKind kEnergies[] = {
     {"splash", "splash", 256, 31, 2, "#60d0ff", "#ffffff"},
 };
 
+CVImage Panel(const CVParamTable& p, const PanelKind& k) {
+    const std::string key = k.key;
+    return PanelTexture(k.size, Seed(p, key + "_seed", k.seed), Colour(p, key + "_base", k.base),
+                        Colour(p, key + "_accent", k.accent), k.wear);
+}
+
+CVImage Canopy(const CVParamTable& p) {
+    return GlassTexture(128, Colour(p, "canopy_tint", "#1c3850"));
+}
+
 bool Textures(const std::string& out, const CVParamTable& p) {
     bool ok = true;
     auto save = [&](const std::string& name, const CVImage& image) {
         ok = SaveTexture(out, name, image) && ok;
     };
-    for (const PanelKind& k : kPanels) {
-        const std::string key = k.key;
-        save(std::string("gear_") + k.file + ".tga",
-             PanelTexture(k.size, Seed(p, key + "_seed", k.seed), Colour(p, key + "_base", k.base),
-                          Colour(p, key + "_accent", k.accent), k.wear));
-    }
+    for (const PanelKind& k : kPanels)
+        save(std::string("gear_") + k.file + ".tga", Panel(p, k));
     for (const EnergyKind& k : kEnergies) {
         const std::string key = k.key;
         save(std::string("gear_") + k.file + ".tga",
@@ -103,7 +111,7 @@ bool Textures(const std::string& out, const CVParamTable& p) {
                            Colour(p, key + "_colour", k.colour),
                            Colour(p, key + "_colour2", k.colour2)));
     }
-    save("gear_canopy.tga", GlassTexture(128, Colour(p, "canopy_tint", "#1c3850")));
+    save("gear_canopy.tga", Canopy(p));
     save("gear_glow.tga", GlowTexture(128));
     save("gear_radar.tga", RadarTexture(256, Colour(p, "radar_colour", "#30ff90")));
     save("gear_sweep.tga", SweepTexture(256, 32, Colour(p, "radar_colour", "#30ff90")));
@@ -185,4 +193,23 @@ bool ForgeGear(const CVForgePaths& paths) {
     bool ok = Textures(paths.output, params);
     ok = Meshes(paths.output, params) && ok;
     return ok;
+}
+
+bool PlayerShipLook(const std::string& input, std::vector<CVLookPart>& look) {
+    CVParamTable params;
+    if (!params.load(input + "/gear.txt"))
+        return false;
+    look.clear();
+    const PanelKind* hull =
+        std::find_if(std::begin(kPanels), std::end(kPanels),
+                     [](const PanelKind& k) { return k.file == std::string("hull"); });
+    for (CVMeshPartData& part : PlayerShip(1)) {
+        if (part.name == "hull")
+            look.push_back({part, Panel(params, *hull), false});
+        else if (part.name == "canopy")
+            look.push_back({part, Canopy(params), false});
+        else if (part.name == "glow")
+            look.push_back({part, GlowTexture(128), true});
+    }
+    return look.size() == 3;
 }
