@@ -38,3 +38,27 @@ foreach(family models effects sky)
     add_custom_target(game-forge-${family} ALL DEPENDS ${stamp})
     add_dependencies(halcyra game-forge-${family})
 endforeach()
+
+# The installed game's icon in the hicolor icon theme, outside the game
+# directory: ${VELOX_ICON_DIR}/hicolor/<N>x<N>/apps/halcyra.png, one for every
+# "size N" record of data/forge/icons.txt (16 .. 256), made by target
+# game-icons (part of ALL). Install rules copy ${VELOX_ICON_DIR}/hicolor into
+# <prefix>/share/icons. The list of sizes is read here, so the configure step
+# runs again when icons.txt changes.
+set(VELOX_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(VELOX_ICON_PARAMS ${CMAKE_SOURCE_DIR}/data/forge/icons.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELOX_ICON_PARAMS})
+file(STRINGS ${VELOX_ICON_PARAMS} VELOX_ICON_RECORDS REGEX "^size[ \t]+[0-9]+")
+set(VELOX_ICON_FILES)
+foreach(record ${VELOX_ICON_RECORDS})
+    string(REGEX REPLACE "^size[ \t]+([0-9]+).*" "\\1" size "${record}")
+    list(APPEND VELOX_ICON_FILES ${VELOX_ICON_DIR}/hicolor/${size}x${size}/apps/halcyra.png)
+endforeach()
+add_custom_command(
+    OUTPUT ${VELOX_ICON_FILES}
+    COMMAND velox-forge icons ${CMAKE_SOURCE_DIR}/data/forge ${VELOX_ICON_DIR}
+    DEPENDS velox-forge ${VELOX_ICON_PARAMS} ${CMAKE_SOURCE_DIR}/data/forge/art.txt
+        ${CMAKE_SOURCE_DIR}/data/forge/gear.txt
+    COMMENT "Forging the icons"
+    VERBATIM)
+add_custom_target(game-icons ALL DEPENDS ${VELOX_ICON_FILES})

@@ -7,8 +7,9 @@ GAME_VELOX_DIR is the game's data folder after velox-forge ran (for example
 build/game/Velox): the script reads the glyph tables in Interface/Fonts to
 measure every text and refuses to write a layout whose text does not fit its
 box. It writes data/Velox/Interface/<W>x<H>/*.int and Interface/lensflare.int.
-The atlas rectangles are those documented in tools/velox-forge (forge_art.cpp,
-forge_hud.cpp, forge_buttons.cpp); the labelled buttons follow buttons.txt.
+The atlas rectangles are those documented in tools/velox-forge/screens
+(VForgeMenuArt.cpp, VForgeHud.cpp, VForgeButtons.cpp); the labelled buttons
+follow buttons.txt.
 """
 import math
 import os

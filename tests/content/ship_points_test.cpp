@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -155,6 +156,93 @@ TEST(ShipPoints, EveryKindListsTheNumberedPointsOnItsModel) {
             << ") lies off its model";
         EXPECT_TRUE(row.side == 0 || (row.kind == "turret" && (row.side == 1 || row.side == -1)))
             << row.model << " " << row.kind << " side " << row.side;
+    }
+}
+
+// The game flies each model nose first along one model axis: the dogfighters,
+// meteors, destroyers and flagships along -x, the ramming craft and the
+// platform along +z; the gate is never turned and keeps its ring facing +z.
+// Engines must sit at the tail and guns towards the nose of that axis, every
+// shield bubble round its ship, and every debris piece, placed at its offset,
+// inside its parent (so a model, bubble or piece left in another frame than
+// its ship shows up here).
+TEST(ShipPoints, ModelsBubblesAndDebrisFaceTheWayTheGameFliesThem) {
+    const D3DXVECTOR3 minus_x{-1, 0, 0}, plus_z{0, 0, 1};
+    std::map<std::string, D3DXVECTOR3> noses = {{"fighter9", plus_z},    {"fighter11", plus_z},
+                                                {"fighter12", plus_z},   {"fighter13", plus_z},
+                                                {"flagship4", plus_z},   {"fighter10", minus_x},
+                                                {"fighter10_2", minus_x}};
+    for (int i = 1; i <= 8; ++i) {
+        noses["fighter" + std::to_string(i)] = minus_x;
+        noses["destroyer" + std::to_string(i)] = minus_x;
+    }
+    for (int i = 1; i <= 3; ++i)
+        noses["flagship" + std::to_string(i)] = minus_x;
+
+    std::map<std::string, std::pair<D3DXVECTOR3, D3DXVECTOR3>> boxes;
+    auto box = [&](const std::string& model) -> const std::pair<D3DXVECTOR3, D3DXVECTOR3>& {
+        if (!boxes.count(model)) {
+            D3DXVECTOR3 lo{}, hi{};
+            EXPECT_TRUE(ModelBounds(model, lo, hi)) << model << ".a3d missing";
+            boxes[model] = {lo, hi};
+        }
+        return boxes[model];
+    };
+    auto dot = [](const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z;
+    };
+
+    std::vector<int> bad;
+    const std::vector<CVPointRow> rows = ParseTable(ReadWholeFile(kTable), bad);
+    int checked = 0;
+    for (const CVPointRow& row : rows) {
+        const auto nose = noses.find(row.model);
+        if (nose == noses.end())
+            continue;
+        // 0 at the tail, 1 at the nose, along the model's nose axis.
+        const auto& [lo, hi] = box(row.model);
+        const float a = dot(lo, nose->second), b = dot(hi, nose->second);
+        const float along = (dot(row.at, nose->second) - std::min(a, b)) / std::fabs(b - a);
+        const bool fighter = row.model.rfind("fighter", 0) == 0;
+        if (row.kind == "nozzle" || row.kind == "flare") {
+            EXPECT_LT(along, 0.4f) << row.model << " " << row.kind << " is not at the tail";
+            ++checked;
+        } else if (row.kind == "beam" || (fighter && row.kind == "muzzle")) {
+            EXPECT_GT(along, 0.5f) << row.model << " " << row.kind << " is not towards the nose";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 60) << "too few engine and gun points in the table";
+
+    // The dogfighters, destroyers, flagships and the gate carry bubbles.
+    for (const auto& [model, nose] : noses) {
+        const int number = std::atoi(model.c_str() + model.find_first_of("0123456789"));
+        if (model.rfind("fighter", 0) == 0 && (number > 8 || model == "fighter10_2"))
+            continue;
+        const auto& [lo, hi] = box(model);
+        const auto& [blo, bhi] = box(model + "_sh");
+        EXPECT_TRUE(blo.x <= lo.x && blo.y <= lo.y && blo.z <= lo.z && bhi.x >= hi.x &&
+                    bhi.y >= hi.y && bhi.z >= hi.z)
+            << model << "_sh does not enclose " << model;
+    }
+
+    const std::map<std::string, std::string> parents = {{"fighter1_gib", "fighter1"},
+                                                        {"fighter5_gib", "fighter5"},
+                                                        {"destroyer1_gib", "destroyer1"},
+                                                        {"big_gib", "flagship1"}};
+    for (const CVPointRow& row : rows) {
+        const std::string prefix =
+            row.model.substr(0, row.model.find_last_not_of("0123456789") + 1);
+        const auto parent = parents.find(prefix);
+        if (row.kind != "offset" || parent == parents.end())
+            continue;
+        const auto& [lo, hi] = box(parent->second);
+        const auto& [plo, phi] = box(row.model);
+        const float slack = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z}) * 0.03f;
+        const D3DXVECTOR3 a = plo + row.at, b = phi + row.at;
+        EXPECT_TRUE(a.x >= lo.x - slack && a.y >= lo.y - slack && a.z >= lo.z - slack &&
+                    b.x <= hi.x + slack && b.y <= hi.y + slack && b.z <= hi.z + slack)
+            << row.model << " placed at its offset sticks out of " << parent->second;
     }
 }
 

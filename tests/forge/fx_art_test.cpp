@@ -3,7 +3,7 @@
 // renderer reads them, one-shot flipbooks must fade out, and the parameter file
 // must reject bad records without losing the good ones.
 #include "VForge.h"
-#include "forge_fx.h"
+#include "fx/VForgeFx.h"
 
 #include "test_util.h"
 

@@ -1,7 +1,7 @@
 // The forge's modelling kit: primitives must be closed and face outwards after
 // every transform, welding and writing must keep the triangles, and cutting
 // must not lose any.
-#include "VForgeMesh.h"
+#include "kit/VForgeMesh.h"
 
 #include "test_util.h"
 

@@ -3,8 +3,8 @@
 // player's hull fits the game's shot rays and hides itself from the eye in
 // its cockpit, and the capsule, rock and fire meshes keep the shapes their
 // textures and budgets assume.
-#include "forge_gear_models.h"
-#include "forge_gear_shapes.h"
+#include "gear/VForgeGearModels.h"
+#include "gear/VForgeGearShapes.h"
 
 #include "Velox/scene/VMesh.h"
 

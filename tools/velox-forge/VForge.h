@@ -32,3 +32,7 @@ bool ForgeShips(const CVForgePaths& paths);
 bool ForgeEffectArt(const CVForgePaths& paths);
 // Sky models and their textures, suns, planets, the cloud atlas.
 bool ForgeSky(const CVForgePaths& paths);
+
+// The "icons" family writes outside the game's data folder: OUTPUT is the root
+// of an icon theme (hicolor/<N>x<N>/apps/halcyra.png), for the installer.
+bool ForgeIcons(const CVForgePaths& paths);
