@@ -1,8 +1,8 @@
 // Particle emitters: emission by time and by distance, ageing, the cone, the
 // atlas cells and the geometry they build.
+#include "Velox/core/VRandom.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VParticles.h"
-#include "Velox/core/VRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ D3DXMATRIX Translation(float x, float y, float z) {
 
 std::vector<D3DXVECTOR3> Positions(const CVParticleEmitter& e) {
     std::vector<D3DXVECTOR3> out;
-    for (auto* p = e.first_particle(); p; p = p->next)
-        out.push_back(p->position);
+    for (const auto& particle : e.particles())
+        out.push_back(particle.position);
     return out;
 }
 
@@ -79,7 +79,7 @@ TEST_F(Emitter, ParticleIsDrawnInTheFrameItsAgePassesItsLifeAndGoneInTheNext) {
         EXPECT_EQ(e.frame_vertices().size(), 4u);
         EXPECT_EQ(e.frame_indices().size(), 6u);
     }
-    EXPECT_NEAR(e.first_particle()->life, 0.1f, 1e-5f);
+    EXPECT_NEAR(e.newest_particle()->life, 0.1f, 1e-5f);
     EXPECT_EQ(e.frame_vertices()[0].diffuse >> 24, 25u); // trunc(0.1 x 255)
     e.advance(0.3f);
     EXPECT_EQ(e.live_count(), 0);
@@ -190,7 +190,8 @@ TEST_F(Emitter, ConeAngleLimitsTheEmissionDirection) {
         D3DXVECTOR3 axis;
         D3DXVec3Normalize(&axis, &c.dir);
         float lo = 2, hi = -2;
-        for (auto* p = e.first_particle(); p; p = p->next) {
+        for (const auto& particle : e.particles()) {
+            const auto* p = &particle;
             EXPECT_NEAR(D3DXVec3Length(&p->velocity), speed, 1e-3f);
             D3DXVECTOR3 v;
             D3DXVec3Normalize(&v, &p->velocity);
@@ -214,7 +215,8 @@ TEST_F(Emitter, RadiusStartsParticlesOutAlongTheirDirection) {
     params.radius = 3;
     CVParticleEmitter e("p", params);
     e.advance(0.1f);
-    for (auto* p = e.first_particle(); p; p = p->next) {
+    for (const auto& particle : e.particles()) {
+        const auto* p = &particle;
         // Start = normalise(v) x r x radius, then one frame of movement.
         D3DXVECTOR3 start = p->position - p->velocity * 0.1f;
         D3DXVECTOR3 across;
@@ -232,7 +234,7 @@ TEST_F(Emitter, AtlasCellFollowsLifeAndRowFollowsType) {
     int seen[4] = {};
     for (int frame = 0; frame < 20; ++frame) {
         e.advance(0.05f);
-        const auto* p = e.first_particle();
+        const auto* p = e.newest_particle();
         ASSERT_NE(p, nullptr);
         const float life = p->life;
         const float boundaries[] = {0.7f, 0.5f, 0.2f};
@@ -267,7 +269,7 @@ TEST_F(Emitter, QuadsFaceTheCameraSpinAndCarryFadingTails) {
     auto vertices = e.frame_vertices();
     ASSERT_EQ(vertices.size(), 16u);
     ASSERT_EQ(e.frame_indices().size(), 24u);
-    const D3DXVECTOR3 centre = e.first_particle()->position;
+    const D3DXVECTOR3 centre = e.newest_particle()->position;
     ExpectNear(centre, {0, 10, 0});
     for (int i = 0; i < 4; ++i) {
         D3DXVECTOR3 d = vertices[i].position - centre;
@@ -299,7 +301,7 @@ TEST_F(Emitter, SparksAreStreaksAlongTheVelocity) {
     CVParticleEmitter e("p", params);
     e.advance(0.1f);
     ASSERT_EQ(e.live_count(), 1);
-    const auto* p = e.first_particle();
+    const auto* p = e.newest_particle();
     const D3DXVECTOR3 a = p->position, end = a + p->velocity * 3.0f; // scale x 6
     auto v = e.frame_vertices();
     // Camera looks along z, the streak runs along y: its width is along x.
@@ -321,7 +323,7 @@ TEST_F(Emitter, GravityWindAndDrag) {
     CVParticleEmitter e("p", params);
     e.set_drag(true, 4);
     e.advance(0.5f);
-    const auto* p = e.first_particle();
+    const auto* p = e.newest_particle();
     // position = dt (v + wind + dt/2 g) + dt/2 k, k = -dir x dt x drag
     ExpectNear(p->position, {0.5f, -0.25f, 5.0f - 0.5f});
     ExpectNear(p->velocity, {0, -1, 8});
@@ -363,7 +365,8 @@ TEST_F(Emitter, BoxIsTheWorldBoundsOfTheParticlesAndTheEmissionPoint) {
     e.set_parent_matrix(Translation(100, 0, 0));
     e.advance(0.5f);
     D3DXVECTOR3 lo(100, 0, 0), hi(100, 0, 0); // W is always inside
-    for (auto* p = e.first_particle(); p; p = p->next) {
+    for (const auto& particle : e.particles()) {
+        const auto* p = &particle;
         lo = {std::min(lo.x, p->position.x), std::min(lo.y, p->position.y),
               std::min(lo.z, p->position.z)};
         hi = {std::max(hi.x, p->position.x), std::max(hi.y, p->position.y),

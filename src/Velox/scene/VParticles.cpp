@@ -228,14 +228,7 @@ void CVParticleEmitter::init_state() {
     set_emit_direction(params_.emitdir);
 }
 
-CVParticleEmitter::~CVParticleEmitter() {
-    free_particles();
-    while (free_list_) {
-        Particle* next = free_list_->next;
-        delete free_list_;
-        free_list_ = next;
-    }
-}
+CVParticleEmitter::~CVParticleEmitter() = default;
 
 std::unique_ptr<CVComponent> CVParticleEmitter::clone() const {
     return std::unique_ptr<CVComponent>(new CVParticleEmitter(*this));
@@ -264,7 +257,7 @@ void CVParticleEmitter::stop() {
 }
 
 void CVParticleEmitter::restart() {
-    free_particles();
+    particles_.clear();
     offset_ = {};
     params_.velocity = {};
     params_.wind = {};
@@ -274,30 +267,11 @@ void CVParticleEmitter::restart() {
     time_carry_ = 0;
     remaining_ = 0;
     unlimited_ = false;
-    live_count_ = 0;
     clear_geometry();
 }
 
-void CVParticleEmitter::free_particles() {
-    while (head_) {
-        Particle* next = head_->next;
-        head_->next = free_list_;
-        free_list_ = head_;
-        head_ = next;
-    }
-    live_count_ = 0;
-}
-
-CVParticleEmitter::Particle* CVParticleEmitter::take_record() {
-    if (!free_list_)
-        return new Particle;
-    Particle* record = free_list_;
-    free_list_ = record->next;
-    return record;
-}
-
 void CVParticleEmitter::emit_at(const D3DXVECTOR3& point) {
-    if (live_count_ >= kMaxLive)
+    if (live_count() >= kMaxLive)
         return;
     const float theta = static_cast<float>(VRand() % (params_.coneangle / 2)) * kDegrees;
     const float phi = static_cast<float>(VRand() % 3600) * 0.1f * kDegrees;
@@ -309,7 +283,7 @@ void CVParticleEmitter::emit_at(const D3DXVECTOR3& point) {
     D3DXVec3TransformNormal(&v, &cone, &emission_rotation_);
     const float r = static_cast<float>(VRand()) * (1.0f / 32767.0f);
 
-    Particle* p = take_record();
+    Particle* p = &particles_.emplace_back();
     p->position = point + Normalized(v) * (r * params_.radius);
     p->velocity = v + params_.velocity;
     p->age = 0;
@@ -318,9 +292,6 @@ void CVParticleEmitter::emit_at(const D3DXVECTOR3& point) {
     p->size = params_.scale;
     p->spin_phase = VRandUnit();
     p->spin_sign = (VRand() % 2 == 0) ? -1.0f : 1.0f;
-    p->next = head_;
-    head_ = p;
-    ++live_count_;
 }
 
 void CVParticleEmitter::advance(float dt) {
@@ -366,8 +337,10 @@ void CVParticleEmitter::advance(float dt) {
     D3DXVECTOR3 lo = w, hi = w;
     const D3DXVECTOR3 drift = params_.wind + params_.gravity * (0.5f * dt);
     const D3DXVECTOR3 gravity_step = params_.gravity * dt;
-    Particle** link = &head_;
-    while (Particle* p = *link) {
+    dying_.assign(particles_.size(), false);
+    bool any_dying = false;
+    for (std::size_t i = particles_.size(); i-- > 0;) {
+        Particle* p = &particles_[i];
         p->position += (p->velocity + drift) * dt;
         D3DXVECTOR3 k;
         if (drag_on_) {
@@ -384,14 +357,18 @@ void CVParticleEmitter::advance(float dt) {
         const float before = p->age;
         p->age += dt;
         if (before >= params_.timetolive) {
-            *link = p->next;
-            p->next = free_list_;
-            free_list_ = p;
-            --live_count_;
+            dying_[i] = true;
+            any_dying = true;
             continue;
         }
         p->life = 1.0f - before / params_.timetolive;
-        link = &p->next;
+    }
+    if (any_dying) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < particles_.size(); ++i)
+            if (!dying_[i])
+                particles_[kept++] = particles_[i];
+        particles_.resize(kept);
     }
 
     // 8. The box of this frame's particles, in world space.
@@ -405,13 +382,12 @@ void CVParticleEmitter::advance(float dt) {
 }
 
 void CVParticleEmitter::build_geometry(float dt) {
-    if (live_count_ <= 0) {
+    if (particles_.empty()) {
         clear_geometry();
         return;
     }
     const std::size_t copies = static_cast<std::size_t>(params_.tail) + 1;
-    reserve_geometry(static_cast<std::size_t>(live_count_) * copies * 4,
-                     static_cast<std::size_t>(live_count_) * copies * 6);
+    reserve_geometry(particles_.size() * copies * 4, particles_.size() * copies * 6);
 
     const CVViewState& view = VViewState();
     const D3DXMATRIX& billboard = view.billboard;
@@ -438,7 +414,8 @@ void CVParticleEmitter::build_geometry(float dt) {
         base += 4;
     };
 
-    for (Particle* p = head_; p; p = p->next) {
+    for (auto it = particles_.rbegin(); it != particles_.rend(); ++it) {
+        Particle* p = &*it;
         const float g = growing ? p->age * growth : 0.0f;
         p->size += g;
         const float size = p->size;

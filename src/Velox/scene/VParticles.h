@@ -18,13 +18,14 @@
 // - Random numbers come from VRand() in a fixed order, so a seeded run repeats.
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
 #include "Velox/core/VMath.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/scene/VDrawable.h"
 #include "Velox/scene/VVertexEffects.h" // CVDrawable's material must be complete in derived classes
 
 #include <cstdint>
 #include <memory>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -120,13 +121,12 @@ public:
     void set_min_distance(float distance) { params_.mindist = distance; }
 
     const CVEmitterParams& params() const { return params_; }
-    int live_count() const { return live_count_; }
+    int live_count() const { return static_cast<int>(particles_.size()); }
     int remaining() const { return remaining_; }
     bool unlimited() const { return unlimited_; }
     const D3DXVECTOR3& previous_point() const { return previous_point_; }
     const D3DXMATRIX& emission_rotation() const { return emission_rotation_; }
 
-    // Read-only view of one live particle, newest first (for tests and tools).
     struct Particle {
         D3DXVECTOR3 position;
         D3DXVECTOR3 velocity;
@@ -136,9 +136,12 @@ public:
         float size = 0;
         float spin_phase = 0;
         float spin_sign = 1;
-        Particle* next = nullptr;
     };
-    const Particle* first_particle() const { return head_; }
+    // The live particles, newest first (for tests and tools).
+    auto particles() const { return std::views::reverse(particles_); }
+    const Particle* newest_particle() const {
+        return particles_.empty() ? nullptr : &particles_.back();
+    }
 
 private:
     // Copies the drawable part (effect, textures, material, flags) and starts
@@ -147,8 +150,6 @@ private:
     void init_state();
     void emit_at(const D3DXVECTOR3& point);
     void build_geometry(float dt);
-    void free_particles();
-    Particle* take_record();
 
     CVEmitterParams initial_; // as constructed, for clone()
     CVEmitterParams params_;  // live values (restart zeroes some of them)
@@ -160,11 +161,12 @@ private:
     float time_carry_ = 0;
     int remaining_ = 0;
     bool unlimited_ = false;
-    int live_count_ = 0;
     bool drag_on_ = false;
     float drag_ = 0;
-    Particle* head_ = nullptr;
-    Particle* free_list_ = nullptr; // dead records kept for reuse
+    // Live particles, oldest first; drawn and moved newest first. The vector
+    // keeps its storage, so emitting after the first bursts allocates nothing.
+    std::vector<Particle> particles_;
+    std::vector<bool> dying_; // the step's removals, parallel to particles_
     CVVertex template_[4];
     std::uint32_t index_order_[6] = {};
 };

@@ -29,20 +29,12 @@ CVRibbonTrail::CVRibbonTrail(float /*shrink_factor*/, float point_interval, floa
     translucent = true;
 }
 
-CVRibbonTrail::~CVRibbonTrail() {
-    reset();
-    while (free_list_) {
-        Point* next = free_list_->next;
-        delete free_list_;
-        free_list_ = next;
-    }
-}
+CVRibbonTrail::~CVRibbonTrail() = default;
 
 std::unique_ptr<CVComponent> CVRibbonTrail::clone() const {
     auto copy = std::unique_ptr<CVRibbonTrail>(new CVRibbonTrail(*this));
-    // The copy shares no records: it starts empty at full speed.
-    copy->points_ = copy->free_list_ = nullptr;
-    copy->point_count_ = 0;
+    // The copy starts empty at full speed.
+    copy->points_.clear();
     copy->time_accumulator_ = 0;
     copy->head_ = copy->pending_ = {};
     copy->head_valid_ = copy->pending_flag_ = false;
@@ -67,13 +59,7 @@ void CVRibbonTrail::feed(const D3DXVECTOR3& position) {
 }
 
 void CVRibbonTrail::reset() {
-    while (points_) {
-        Point* next = points_->next;
-        points_->next = free_list_;
-        free_list_ = points_;
-        points_ = next;
-    }
-    point_count_ = 0;
+    points_.clear();
     pending_flag_ = false;
     head_valid_ = false;
     slow_factor_ = 2.0f;
@@ -81,14 +67,8 @@ void CVRibbonTrail::reset() {
 }
 
 void CVRibbonTrail::add_point(const D3DXVECTOR3& position) {
-    Point* point = free_list_;
-    if (point)
-        free_list_ = point->next;
-    else
-        point = new Point;
-    *point = Point{};
-    point->position = position;
-    if (Point* newest = points_) {
+    if (!points_.empty()) {
+        Point* newest = &points_.back();
         D3DXVECTOR3 d = position - newest->position;
         float length = D3DXVec3Length(&d);
         newest->remaining = length;
@@ -98,9 +78,8 @@ void CVRibbonTrail::add_point(const D3DXVECTOR3& position) {
         D3DXVec3Normalize(&newest->direction, &d);
         newest->towards = position;
     }
-    point->next = points_;
-    points_ = point;
-    ++point_count_;
+    Point& point = points_.emplace_back();
+    point.position = position;
 }
 
 void CVRibbonTrail::advance(float dt) {
@@ -113,7 +92,7 @@ void CVRibbonTrail::advance(float dt) {
         add_point(pending_);
         pending_flag_ = false;
     }
-    if (point_count_ > point_limit_)
+    if (point_count() > point_limit_)
         slow_factor_ = 1.0f;
 
     // Bounds of the head and every point; the oldest point slides towards its
@@ -121,30 +100,23 @@ void CVRibbonTrail::advance(float dt) {
     // of length 0 (the point did not move) goes at once instead of staying
     // forever.
     D3DXVECTOR3 lo = head_, hi = head_;
-    Point* before_oldest = nullptr;
-    Point* oldest = points_;
-    while (oldest && oldest->next) {
-        Widen(lo, hi, oldest->position);
-        before_oldest = oldest;
-        oldest = oldest->next;
-    }
-    if (oldest && before_oldest) {
-        oldest->remaining -= dt * oldest->shrink_speed;
-        if (oldest->remaining > 0) {
-            oldest->position = oldest->towards - oldest->direction * oldest->remaining;
-            Widen(lo, hi, oldest->position);
+    for (std::size_t i = 1; i < points_.size(); ++i)
+        Widen(lo, hi, points_[i].position);
+    if (points_.size() >= 2) {
+        Point& oldest = points_.front();
+        oldest.remaining -= dt * oldest.shrink_speed;
+        if (oldest.remaining > 0) {
+            oldest.position = oldest.towards - oldest.direction * oldest.remaining;
+            Widen(lo, hi, oldest.position);
         } else {
-            before_oldest->next = nullptr;
-            oldest->next = free_list_;
-            free_list_ = oldest;
-            --point_count_;
+            points_.erase(points_.begin());
         }
-    } else if (oldest) {
-        Widen(lo, hi, oldest->position);
+    } else if (!points_.empty()) {
+        Widen(lo, hi, points_.front().position);
     }
     box_.set((lo + hi) * 0.5f, (hi - lo) * 0.5f);
 
-    if (point_count_ < 2) {
+    if (points_.size() < 2) {
         clear_geometry();
         return;
     }
@@ -152,7 +124,7 @@ void CVRibbonTrail::advance(float dt) {
 }
 
 void CVRibbonTrail::build(const D3DXVECTOR3& eye) {
-    const auto count = static_cast<std::size_t>(point_count_);
+    const std::size_t count = points_.size();
     reserve_geometry(2 * (count + 1), 6 * count);
     const float w = half_width_;
     CVVertex* v = vertices_.data();
@@ -165,14 +137,15 @@ void CVRibbonTrail::build(const D3DXVECTOR3& eye) {
         ++v;
     };
 
-    const D3DXVECTOR3 n = NormalizedCross(head_ - eye, points_->position - head_);
+    const D3DXVECTOR3 n = NormalizedCross(head_ - eye, points_.back().position - head_);
     put(head_ + n * w, 0, 1);
     put(head_ - n * w, 1, 1);
 
     std::uint32_t* idx = indices_.data();
     D3DXVECTOR3 previous = head_;
     std::size_t i = 1;
-    for (const Point* p = points_; p; p = p->next, ++i) {
+    for (auto it = points_.rbegin(); it != points_.rend(); ++it, ++i) {
+        const Point* p = &*it;
         const D3DXVECTOR3 towards = i == 1 ? head_ : p->towards;
         const D3DXVECTOR3 to_eye = p->position - eye;
         const D3DXVECTOR3 n1 = NormalizedCross(to_eye, towards - p->position);

@@ -11,6 +11,8 @@
 
 #include "Velox/scene/VParticles.h"
 
+#include <vector>
+
 class CVRibbonTrail : public CVDynamicGeometry {
 public:
     // The shrink factor scales a segment's stored shrink rate and cancels out
@@ -28,7 +30,7 @@ public:
     void reset();
     void advance(float dt) override;
 
-    int point_count() const { return point_count_; }
+    int point_count() const { return static_cast<int>(points_.size()); }
     float slow_factor() const { return slow_factor_; }
     const D3DXVECTOR3& head_position() const { return head_; }
 
@@ -40,17 +42,15 @@ private:
         D3DXVECTOR3 direction;
         D3DXVECTOR3 towards;
         float shrink_speed = 0; // units per second
-
-        Point* next = nullptr;
     };
     void add_point(const D3DXVECTOR3& position);
     void build(const D3DXVECTOR3& eye);
 
     float point_interval_, half_width_;
     int point_limit_;
-    Point* points_ = nullptr; // newest first
-    Point* free_list_ = nullptr;
-    int point_count_ = 0;
+    // Oldest first (the band is built newest first); the vector keeps its
+    // storage, so a running trail allocates nothing.
+    std::vector<Point> points_;
     float time_accumulator_ = 0;
     D3DXVECTOR3 head_;
     D3DXVECTOR3 pending_;
