@@ -1,14 +1,17 @@
 // Pictures drawn by the device in a real (headless) GL context, compared with
 // tolerance: Mesa's software renderer under Xvfb or SDL's offscreen driver.
-#include "Velox/sys/VApplication.h"
 #include "Velox/core/VCommand.h"
-#include "Velox/render/VGraphics.h"
-#include "Velox/scene/VLoader.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/scene/VLoader.h"
+#include "Velox/sys/VApplication.h"
 #include "render_fixtures.h"
 
+#include "Velox/scene/VGeometryCache.h"
+
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
@@ -330,6 +333,34 @@ TEST_F(Image, TexturesAndEffectsAreShared) {
     graphics_->textures()->unload_all();
     EXPECT_TRUE(trace.contains("1 textures found in memory\n"));
     EXPECT_TRUE(trace.contains("textures unloaded from memory successfully\n"));
+}
+
+TEST_F(Image, CachedGeometryGivesItsBuffersBackWhenItGoes) {
+    VGeometryCache().clear();
+    create();
+    auto model = load("quad.adf");
+    submit(*model);
+    frame();
+    EXPECT_EQ(graphics_->geometry_uploads(), 1u);
+    auto copy = model->clone(); // shares the geometry: nothing more to upload
+    submit(*copy);
+    frame();
+    EXPECT_EQ(graphics_->geometry_uploads(), 1u);
+    model.reset();
+    VGeometryCache().clear();
+    EXPECT_EQ(graphics_->geometry_uploads(), 1u) << "still held by the copy";
+    copy.reset();
+    EXPECT_EQ(graphics_->geometry_uploads(), 0u);
+}
+
+TEST_F(Image, AFrameWithAnOpenGLErrorIsReportedFailed) {
+    create();
+    EXPECT_EQ(graphics_->render_frame(false), S_OK);
+    glBindTexture(GL_TEXTURE_2D, 0xBAD); // a name never generated: an invalid operation
+    CVTraceCapture trace;
+    EXPECT_EQ(graphics_->render_frame(false), E_FAIL);
+    EXPECT_TRUE(trace.contains("OpenGL error 0x0502"));
+    EXPECT_EQ(graphics_->render_frame(false), S_OK) << "the error is reported once";
 }
 
 TEST_F(Image, BadOrMissingEffectIsTracedAndThePartStillDrawn) {

@@ -39,6 +39,19 @@ public:
 };
 CVDeviceResources g_device_resources;
 
+#ifndef NDEBUG
+void GLAPIENTRY TraceDebugMessage(GLenum, GLenum, GLuint, GLenum severity, GLsizei length,
+                                  const GLchar* message, const void*) {
+    if (severity != GL_DEBUG_SEVERITY_NOTIFICATION)
+        Trace("OpenGL: %.*s\n", static_cast<int>(length), message);
+}
+#endif
+
+void ReleaseGeometry(const CVGeometry& geometry) {
+    if (g_device)
+        g_device->release_geometry(geometry);
+}
+
 // Built-in effects: drawn when a part names no effect or one that did not load.
 const char* const kFallbackLit = R"(
 @pass
@@ -189,6 +202,12 @@ Status CVGraphics::create(SDL_Window* window) {
         return E_FAIL;
     }
     SDL_GL_SetSwapInterval(0); // presentation interval immediate
+#ifndef NDEBUG
+    if (epoxy_has_gl_extension("GL_KHR_debug")) {
+        glEnable(GL_DEBUG_OUTPUT);
+        glDebugMessageCallback(TraceDebugMessage, nullptr);
+    }
+#endif
     window_ = window;
     context_ = context;
     width_ = std::max(g_settings.screen_width, 1);
@@ -204,6 +223,7 @@ Status CVGraphics::create(SDL_Window* window) {
     effects_ = std::make_unique<CVEffectManager>();
     g_device = this;
     VSetResourceSource(&g_device_resources);
+    VSetGeometryReleaser(ReleaseGeometry);
 
     CVRenderBackend& b = *backend_;
     b.create_objects(g_settings.anisotropy);
@@ -251,6 +271,7 @@ void CVGraphics::destroy() {
     if (g_device == this) {
         g_device = nullptr;
         VSetResourceSource(nullptr);
+        VSetGeometryReleaser(nullptr);
     }
     context_ = nullptr;
     window_ = nullptr;
@@ -512,3 +533,12 @@ std::string CVGraphics::NextScreenshotName() {
 }
 
 CVGraphics g_graphics VELOX_INIT_ORDER(kInitGraphics);
+
+std::size_t CVGraphics::geometry_uploads() const {
+    return backend_ ? backend_->geometry_uploads : 0;
+}
+
+void CVGraphics::release_geometry(const CVGeometry& geometry) {
+    if (backend_)
+        backend_->release_geometry(geometry);
+}

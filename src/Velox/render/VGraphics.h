@@ -45,6 +45,7 @@
 #include <vector>
 
 struct SDL_Window;
+class CVGeometry;
 class CVGeometryCache;
 class CVPostEffects;
 struct CVRenderBackend;
@@ -139,6 +140,8 @@ public:
     // --- the frame
     // Reads the "graphics" mailbox, smooths the zoom and draws the frame. Without
     // `present` the frame stays in the back buffer for read_pixels()/screenshot().
+    // E_FAIL when OpenGL reported an error while it drew (debug builds also trace
+    // the driver's debug messages as they come).
     Status render_frame(bool present = true);
     // Smoothing and mailbox only (what the frame does before drawing).
     void step_zoom(float dt);
@@ -169,6 +172,11 @@ public:
             screen_batches = 0;
     };
     const Stats& stats() const { return stats_; }
+    // Cached geometries holding GPU buffers of this device (they are released
+    // when the geometry goes away).
+    std::size_t geometry_uploads() const;
+    // Deletes the GPU buffers of a cached geometry (the geometry's release hook).
+    void release_geometry(const CVGeometry& geometry);
 
     // Queued parts of this frame (what render_frame will draw), for tests.
     struct Entry {
@@ -180,6 +188,11 @@ public:
     const std::vector<Entry>& queued(VLayer layer, bool translucent) const;
 
 private:
+    // E_FAIL (traced, the first few times) when OpenGL reported errors since the
+    // last check.
+    Status check_errors();
+    static constexpr int kMaxErrorReports = 20;
+    int error_reports_ = 0;
     // Hands the eye, billboard and particle tint to the CPU-built parts (VRenderQueue.h).
     void publish_view() const;
 

@@ -2,13 +2,13 @@
 // post effects, the line list and the interface layer, then presentation.
 #include "Velox/render/VGraphics.h"
 
-#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VCommand.h"
-#include "Velox/scene/VGeometryCache.h"
-#include "Velox/render/local/VPostEffects.h"
-#include "Velox/render/local/VRenderBackend.h"
+#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/local/VPostEffects.h"
+#include "Velox/render/local/VRenderBackend.h"
+#include "Velox/scene/VGeometryCache.h"
 #include "Velox/scene/VVertexEffects.h"
 
 #include <SDL.h>
@@ -359,10 +359,24 @@ Status CVGraphics::render_frame(bool present) {
         if (Succeeded(screenshot(name)))
             Trace("screenshot %s written\n", name.c_str());
     }
+    Status drawn = check_errors();
     if (present)
         SDL_GL_SwapWindow(window_);
     clear_queues();
-    return S_OK;
+    return drawn;
+}
+
+Status CVGraphics::check_errors() {
+    Status status = S_OK;
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        status = E_FAIL;
+        if (error_reports_ < kMaxErrorReports)
+            Trace("OpenGL error 0x%04x in the frame\n", static_cast<unsigned>(error));
+        else if (error_reports_ == kMaxErrorReports)
+            Trace("further OpenGL errors are not traced\n");
+        ++error_reports_;
+    }
+    return status;
 }
 
 void CVGraphics::finish() {

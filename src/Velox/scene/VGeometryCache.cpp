@@ -7,9 +7,18 @@ CVGeometry::CVGeometry(std::vector<CVVertex> vertices, std::vector<std::uint16_t
         positions_.push_back(v.position);
 }
 
-// GPU buffers are released by the renderer (VGraphicsBackend) while its context
-// exists; a geometry that outlives the context only forgets its handles.
-CVGeometry::~CVGeometry() = default;
+namespace {
+VGeometryReleaser g_releaser = nullptr;
+} // namespace
+
+void VSetGeometryReleaser(VGeometryReleaser releaser) {
+    g_releaser = releaser;
+}
+
+CVGeometry::~CVGeometry() {
+    if (vertex_array != 0 && g_releaser)
+        g_releaser(*this);
+}
 
 std::shared_ptr<const CVGeometry> CVGeometryCache::get(std::string_view key,
                                                        std::span<const CVVertex> vertices,

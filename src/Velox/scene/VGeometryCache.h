@@ -3,13 +3,14 @@
 // reuses the buffers of the first.
 //
 // A CVGeometry keeps its data on the CPU (positions for boxes and hit tests) and
-// gets its GPU buffers from the renderer at its first draw; the device releases
-// and recreates them when its context goes. Entries live as long as a part or
-// the cache holds them; clear() drops the cache's hold.
+// gets its GPU buffers from the renderer at its first draw; the device recreates
+// them when its context goes. A geometry that goes away hands its buffers back
+// through the release hook the renderer installs (VSetGeometryReleaser). Entries
+// live as long as a part or the cache holds them; clear() drops the cache's hold.
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
 #include "Velox/core/VNameMap.h"
+#include "Velox/scene/VDrawable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,3 +55,8 @@ private:
 };
 
 CVGeometryCache& VGeometryCache();
+
+// Called by a geometry with GPU buffers when it is destroyed; the renderer
+// installs it while its context exists (null: the handles are only forgotten).
+using VGeometryReleaser = void (*)(const CVGeometry& geometry);
+void VSetGeometryReleaser(VGeometryReleaser releaser);

@@ -170,4 +170,17 @@ void CVRenderBackend::upload_geometry(const CVGeometry& g) {
                  GL_STATIC_DRAW);
     VSetupMeshLayout();
     g.generation = generation;
+    ++geometry_uploads;
+}
+
+void CVRenderBackend::release_geometry(const CVGeometry& g) {
+    if (g.generation != generation || g.vertex_array == 0)
+        return;
+    if (vao == g.vertex_array)
+        vao = 0;
+    glDeleteVertexArrays(1, &g.vertex_array);
+    GLuint buffers[] = {g.vertex_buffer, g.index_buffer};
+    glDeleteBuffers(2, buffers);
+    g.vertex_array = g.vertex_buffer = g.index_buffer = 0;
+    --geometry_uploads;
 }

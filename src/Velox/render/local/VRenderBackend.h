@@ -5,8 +5,8 @@
 // frame sets each state, program, array and texture only when it changes.
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
 #include "Velox/render/VEffectManager.h"
+#include "Velox/scene/VDrawable.h"
 
 #include <epoxy/gl.h>
 
@@ -52,7 +52,8 @@ struct CVRenderBackend {
     CVEffect* additive = nullptr;
     CVEffect* screen = nullptr;
     CVEffect* lines = nullptr;
-    std::uint32_t generation = 0; // geometry uploaded for another device is uploaded again
+    std::uint32_t generation = 0;     // geometry uploaded for another device is uploaded again
+    std::size_t geometry_uploads = 0; // geometries holding buffers of this context
     FrameUniforms uniforms{};
     std::vector<CVVertex> stream_vertices;
     std::vector<std::uint32_t> stream_indices;
@@ -68,6 +69,8 @@ struct CVRenderBackend {
     // effects and the scene target are the device's to make.
     void create_objects(int anisotropy);
     void destroy_objects();
+    // Deletes the buffers of a geometry uploaded for this context.
+    void release_geometry(const CVGeometry& geometry);
 
     void reset_cache() {
         blend = cull = depth_test = depth_write = src = dst = -1;
