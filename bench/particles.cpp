@@ -11,10 +11,10 @@
 //                                 on a loaded machine)
 #include "bench.h"
 
-#include "Velox/render/VGraphics.h"
-#include "Velox/scene/VParticles.h"
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/scene/VParticles.h"
 
 #include <SDL.h>
 

@@ -15,10 +15,10 @@
 // `bench_render 300parts`); the floor is always measured. VELOX_BENCH_SCREENSHOT
 // names a PNG to write of the 300-part scene.
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VSettings.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VLoader.h"
 #include "Velox/scene/VMesh.h"
-#include "Velox/core/VSettings.h"
 #include "bench.h"
 
 #include <SDL.h>

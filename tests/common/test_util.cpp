@@ -1,7 +1,7 @@
 #include "test_util.h"
 
-#include "Velox/render/VGraphics.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/render/VGraphics.h"
 
 #include <SDL.h>
 

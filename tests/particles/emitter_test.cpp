@@ -1,8 +1,8 @@
 // Particle emitters: emission by time and by distance, ageing, the cone, the
 // atlas cells and the geometry they build.
+#include "Velox/core/VRandom.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VParticles.h"
-#include "Velox/core/VRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Pictures drawn by the device in a real (headless) GL context, compared with
 // tolerance: Mesa's software renderer under Xvfb or SDL's offscreen driver.
-#include "Velox/sys/VApplication.h"
 #include "Velox/core/VCommand.h"
-#include "Velox/render/VGraphics.h"
-#include "Velox/scene/VLoader.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/scene/VLoader.h"
+#include "Velox/sys/VApplication.h"
 #include "render_fixtures.h"
 
 #include <SDL.h>

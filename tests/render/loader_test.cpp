@@ -1,7 +1,7 @@
+#include "Velox/core/VTrace.h"
 #include "Velox/scene/VGeometryCache.h"
 #include "Velox/scene/VLoader.h"
 #include "Velox/scene/VParticles.h"
-#include "Velox/core/VTrace.h"
 #include "render_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "Halcyra/app/VSoundCache.h"
 
-#include "Velox/core/VCommand.h"
-#include "Velox/render/VGraphics.h"
 #include "Velox/audio/VMusic.h"
+#include "Velox/core/VCommand.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/VGraphics.h"
 
 #include <cstdlib>
 

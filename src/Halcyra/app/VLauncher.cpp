@@ -1,10 +1,10 @@
 #include "Halcyra/app/VLauncher.h"
 
-#include "Velox/files/VConfig.h"
-#include "Velox/files/VFile.h"
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VConfig.h"
+#include "Velox/files/VFile.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>

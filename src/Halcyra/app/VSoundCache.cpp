@@ -1,8 +1,8 @@
 #include "Halcyra/app/VSoundCache.h"
 
 #include "Velox/audio/VAudio.h"
-#include "Velox/core/VCommand.h"
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VCommand.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
 #include "Velox/audio/VAudio.h"
 
 #include "Velox/audio/VMusic.h"
-#include "Velox/files/VPath.h"
-#include "Velox/core/VSettings.h"
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VPath.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

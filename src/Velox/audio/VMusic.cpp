@@ -16,10 +16,10 @@
 // state (run, halt, rewind) and every refill holds the stream's lock.
 #include "Velox/audio/VMusic.h"
 
-#include "Velox/files/VPath.h"
-#include "Velox/core/VSettings.h"
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VPath.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -32,10 +32,10 @@
 // (negative size or offset, or past the end) is left out; the rest is kept.
 #include "Velox/files/VArchive.h"
 
-#include "Velox/files/VFile.h"
-#include "Velox/files/VPath.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VFile.h"
+#include "Velox/files/VPath.h"
 
 #include <algorithm>
 #include <array>

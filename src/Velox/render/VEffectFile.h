@@ -3,8 +3,8 @@
 // and fuzzed on its own. The effect manager compiles the result.
 #pragma once
 
-#include "Velox/render/VEffectManager.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/render/VEffectManager.h"
 
 #include <string>
 #include <string_view>

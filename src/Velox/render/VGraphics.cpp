@@ -5,11 +5,11 @@
 
 #include "Velox/audio/VAudio.h"
 #include "Velox/core/VCommand.h"
-#include "Velox/scene/VGeometryCache.h"
-#include "Velox/render/local/VPostEffects.h"
-#include "Velox/render/local/VRenderBackend.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/local/VPostEffects.h"
+#include "Velox/render/local/VRenderBackend.h"
+#include "Velox/scene/VGeometryCache.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

@@ -30,12 +30,12 @@
 // (the Print Screen key sends ("graphics", "screenshot") to ask for one).
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
-#include "Velox/render/VEffectManager.h"
 #include "Velox/core/VMath.h"
-#include "Velox/scene/VRenderQueue.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/render/VEffectManager.h"
 #include "Velox/render/VTextureManager.h"
+#include "Velox/scene/VDrawable.h"
+#include "Velox/scene/VRenderQueue.h"
 
 #include <cstdint>
 #include <memory>

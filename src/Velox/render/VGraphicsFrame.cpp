@@ -2,14 +2,14 @@
 // post effects, the line list and the interface layer, then presentation.
 #include "Velox/render/VGraphics.h"
 
-#include "Velox/sys/VApplication.h"
 #include "Velox/core/VCommand.h"
-#include "Velox/scene/VGeometryCache.h"
-#include "Velox/render/local/VPostEffects.h"
-#include "Velox/render/local/VRenderBackend.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/local/VPostEffects.h"
+#include "Velox/render/local/VRenderBackend.h"
+#include "Velox/scene/VGeometryCache.h"
 #include "Velox/scene/VVertexEffects.h"
+#include "Velox/sys/VApplication.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

@@ -6,10 +6,10 @@
 // texture at level 1.
 #include "Velox/render/VTextureManager.h"
 
-#include "Velox/files/VFile.h"
-#include "Velox/render/VGraphics.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VFile.h"
+#include "Velox/render/VGraphics.h"
 
 #include <epoxy/gl.h>
 #include <stb/stb_dxt.h>

@@ -25,8 +25,8 @@
 // (tools, tests) only the names are kept and the resource pointers stay null.
 #pragma once
 
-#include "Velox/scene/VGameObject.h"
 #include "Velox/core/VMath.h"
+#include "Velox/scene/VGameObject.h"
 
 #include <cstdint>
 #include <memory>

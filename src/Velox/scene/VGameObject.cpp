@@ -1,8 +1,8 @@
 #include "Velox/scene/VGameObject.h"
 
+#include "Velox/core/VTrace.h"
 #include "Velox/scene/VLoader.h"
 #include "Velox/scene/VRenderQueue.h"
-#include "Velox/core/VTrace.h"
 
 namespace {
 CVRenderQueue* g_render_queue = nullptr;

@@ -10,9 +10,9 @@
 // and in view.
 #pragma once
 
-#include "Velox/scene/VBoundingBox.h"
 #include "Velox/core/VNameMap.h"
 #include "Velox/core/VObject.h"
+#include "Velox/scene/VBoundingBox.h"
 
 #include <memory>
 #include <span>

@@ -8,8 +8,8 @@
 // the cache holds them; clear() drops the cache's hold.
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
 #include "Velox/core/VNameMap.h"
+#include "Velox/scene/VDrawable.h"
 
 #include <cstddef>
 #include <cstdint>

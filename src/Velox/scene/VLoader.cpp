@@ -20,12 +20,12 @@
 #include "Velox/scene/VLoader.h"
 
 #include "Velox/core/VCommand.h"
-#include "Velox/scene/VDrawable.h"
-#include "Velox/files/VFile.h"
-#include "Velox/scene/VMesh.h"
-#include "Velox/scene/VParticles.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VFile.h"
+#include "Velox/scene/VDrawable.h"
+#include "Velox/scene/VMesh.h"
+#include "Velox/scene/VParticles.h"
 #include "Velox/scene/VVertexEffects.h"
 
 #include <cstdlib>

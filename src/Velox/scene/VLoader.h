@@ -14,8 +14,8 @@
 // is not "object=<kind>", or a mesh file that cannot be read or is malformed.
 #pragma once
 
-#include "Velox/scene/VGameObject.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/scene/VGameObject.h"
 
 #include <cstdint>
 #include <memory>

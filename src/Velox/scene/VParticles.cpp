@@ -1,7 +1,7 @@
 #include "Velox/scene/VParticles.h"
 
-#include "Velox/render/VGraphics.h"
 #include "Velox/core/VRandom.h"
+#include "Velox/render/VGraphics.h"
 
 #include <algorithm>
 #include <cfloat>

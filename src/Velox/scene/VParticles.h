@@ -18,9 +18,9 @@
 // - Random numbers come from VRand() in a fixed order, so a seeded run repeats.
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
 #include "Velox/core/VMath.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/scene/VDrawable.h"
 #include "Velox/scene/VVertexEffects.h" // CVDrawable's material must be complete in derived classes
 
 #include <cstdint>

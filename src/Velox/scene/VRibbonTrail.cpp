@@ -1,7 +1,7 @@
 #include "Velox/scene/VRibbonTrail.h"
 
-#include "Velox/render/VGraphics.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/render/VGraphics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
 #include "Velox/sys/VApplication.h"
 
 #include "Velox/audio/VAudio.h"
+#include "Velox/audio/VMusic.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/core/VTrace.h"
 #include "Velox/files/VConfig.h"
 #include "Velox/files/VFile.h"
-#include "Velox/render/VGraphics.h"
-#include "Velox/audio/VMusic.h"
-#include "Velox/core/VSettings.h"
 #include "Velox/files/VStrings.h"
-#include "Velox/core/VTrace.h"
+#include "Velox/render/VGraphics.h"
 
 #include <SDL.h>
 

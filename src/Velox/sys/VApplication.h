@@ -12,9 +12,9 @@
 // Test hooks (environment): VELOX_FRAME_TIME fixes the frame time in seconds.
 #pragma once
 
-#include "Velox/sys/VInput.h"
 #include "Velox/core/VObject.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/sys/VInput.h"
 
 #include <cstdint>
 #include <vector>

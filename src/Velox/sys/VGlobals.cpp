@@ -4,10 +4,10 @@
 // graphics device, the sound engine, then the two music players (which go
 // before the device they play on).
 #include "Velox/audio/VAudio.h"
-#include "Velox/core/VCommand.h"
-#include "Velox/render/VGraphics.h"
 #include "Velox/audio/VMusic.h"
+#include "Velox/core/VCommand.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/render/VGraphics.h"
 
 CVSettings g_settings;
 CVCommandManager g_commands;

@@ -1,9 +1,9 @@
 #include "Velox/sys/VInput.h"
 
-#include "Velox/sys/VApplication.h"
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/sys/VApplication.h"
 #include "Velox/sys/VScancodes.h"
 
 #include <SDL.h>

@@ -1,13 +1,13 @@
 #include "Velox/ui/VInterface.h"
 
 #include "Velox/audio/VAudio.h"
-#include "Velox/core/VCommand.h"
-#include "Velox/ui/VFont.h"
-#include "Velox/render/VGraphics.h"
-#include "Velox/core/VSettings.h"
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VCommand.h"
+#include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/ui/VFont.h"
 
 #include <algorithm>
 #include <climits>

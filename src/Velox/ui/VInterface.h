@@ -26,9 +26,9 @@
 // engine; tests and tools may install their own.
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
 #include "Velox/core/VObject.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/scene/VDrawable.h"
 #include "Velox/scene/VVertexEffects.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 // frame sets each state, program, array and texture only when it changes.
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
 #include "Velox/render/VEffectManager.h"
+#include "Velox/scene/VDrawable.h"
 
 #include <epoxy/gl.h>
 
