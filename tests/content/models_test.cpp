@@ -402,7 +402,7 @@ protected:
         // The device loads its post effects at creation, from the game directory.
         InGameDirectory::SetUp();
         if (std::string why = device_.open("content", 64, 64); !why.empty())
-            GTEST_SKIP() << why;
+            VELOX_NO_GL_DEVICE(why);
     }
     void TearDown() override {
         if (!previous_.empty())

@@ -94,7 +94,7 @@ protected:
         saved_ = g_settings;
         g_settings.tails = true;
         if (std::string why = device_.open("particles", kWidth, kHeight); !why.empty())
-            GTEST_SKIP() << why;
+            VELOX_NO_GL_DEVICE(why);
     }
     void TearDown() override {
         device_.close();
