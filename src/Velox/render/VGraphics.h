@@ -79,8 +79,10 @@ public:
     void destroy();
     bool created() const { return window_ != nullptr; }
 
-    // GL attributes for the window about to be created: multisampling with the
-    // given sample count (0 = none). The application tries 8, then 4, then 0.
+    // GL attributes for the window about to be created, from SDL's defaults:
+    // OpenGL 3.3 core, double-buffered, 24-bit depth, multisampling with the
+    // given sample count (0 = none). Every window with a context uses them (the
+    // game's, the launcher's and the hardware probe's).
     static void PrepareWindowAttributes(int samples);
 
     // --- camera. With move_listener the sound engine's listener goes to the eye.
