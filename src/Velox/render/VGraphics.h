@@ -164,8 +164,17 @@ public:
         int effect_binds = 0;
         int world_opaque = 0, world_translucent = 0, cockpit_opaque = 0, cockpit_translucent = 0,
             screen_batches = 0;
+        // With profiling: seconds spent drawing the world and cockpit lists and
+        // in the post effects, as wall time and as CPU time of all the
+        // process's threads (a software renderer's workers included).
+        double lists_seconds = 0, lists_cpu_seconds = 0;
+        double post_seconds = 0, post_cpu_seconds = 0;
     };
     const Stats& stats() const { return stats_; }
+    // Benchmarks: while on, each frame waits for the GPU before and after its
+    // lists and each post effect, to time them in stats(). The waits cost frame
+    // time, so it is off by default.
+    void set_profiling(bool on) { profiling_ = on; }
 
     // Queued parts of this frame (what render_frame will draw), for tests.
     struct Entry {
@@ -223,6 +232,7 @@ private:
     std::vector<std::uint16_t> screen_indices_;
     Stats stats_;
     bool restore_pending_ = false;
+    bool profiling_ = false;
 };
 
 extern CVGraphics g_graphics;
