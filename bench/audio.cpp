@@ -1,25 +1,30 @@
 // The audio figures, on OpenAL's null device:
-//   voices_load_ms      loading the sound cache's 134 pooled voices, as the game
-//                       does at start (the game's own sound files when the game
-//                       directory has them, generated 1-second tones otherwise)
-//   music_frame_cpu_us  process CPU time per 60 Hz frame spent on a playing
-//                       track (decoding thread, mixing of the music voice and
-//                       service()), measured against the same run without music
+//   voices_load_ms        loading the sound cache's 134 pooled voices, as the game
+//                         does at start (the game's own sound files when the game
+//                         directory has them, generated 1-second tones otherwise)
+//   music_frame_cpu_us    CPU time per 60 Hz frame of a playing track: its
+//                         decoding (feeder) thread, the sound library's mixer
+//                         threads while the track plays, and service() on the
+//                         main thread; each thread's own CPU clock, 240 frames
 //   music_service_max_us  longest service() call of that run: a frame never
-//                       waits for decoding
-#include "bench.h"
+//                         waits for decoding
+//   audio_mixer_idle_frame_cpu_us  the mixer threads' CPU time per frame with
+//                         no voice playing: the part of music_frame_cpu_us that
+//                         the mixer spends whether music plays or not
+#include "figures.h"
 
 #include "Halcyra/app/VSoundCache.h"
 #include "Velox/audio/VAudio.h"
 #include "Velox/audio/VMusic.h"
 #include "Velox/audio/VSound.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -71,86 +76,133 @@ bool HasGameSounds(const fs::path& game) {
     return true;
 }
 
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+// The ids of the process's threads.
+std::set<int> Threads() {
+    std::set<int> tids;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+        tids.insert(std::atoi(entry.path().filename().c_str()));
+    return tids;
 }
 
-void VoicesLoad(const fs::path& folder, const char* source) {
-    fs::current_path(folder);
-    double seconds = MedianSeconds(5, [] {
+double CpuOf(const std::set<int>& tids) {
+    double seconds = 0;
+    for (int tid : tids)
+        seconds += VThreadCpuSeconds(tid);
+    return seconds;
+}
+
+struct CVSources {
+    fs::path sounds_folder, music_folder;
+    std::string sounds, music;
+    bool music_ok = false;
+};
+CVSources g_sources;
+
+void voices_load_ms(benchmark::State& state) {
+    fs::current_path(g_sources.sounds_folder);
+    for (auto _ : state) {
         CVAudio audio;
         audio.init(nullptr);
         for (const auto& pool : CVSoundCache::kPools)
             for (int i = 0; i < pool.voices; ++i)
                 audio.get_sound(pool.file, 1, true);
-    });
-    std::printf("voices_load_ms: %.3f ms (%s)\n", seconds * 1000, source);
-    std::fflush(stdout);
+    }
+    state.SetLabel(g_sources.sounds);
 }
+BENCHMARK(voices_load_ms)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-// CPU seconds of `frames` 60 Hz frames, calling service() when a player is given.
-double RunFrames(int frames, CVMusic* music, double* longest_service) {
+// Runs `frames` 60 Hz frames, calling service() when a player is given; adds
+// the main thread's CPU time inside service() to *service_cpu and keeps the
+// longest call's wall time in *longest.
+void RunFrames(int frames, CVMusic* music, double* service_cpu, double* longest) {
     auto next = std::chrono::steady_clock::now();
-    double start = CpuSeconds();
     for (int i = 0; i < frames; ++i) {
         if (music) {
-            auto before = std::chrono::steady_clock::now();
+            const double wall = VWallSeconds();
+            const double cpu = VThreadCpuSeconds(static_cast<int>(gettid()));
             music->service();
-            double took =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-            *longest_service = std::max(*longest_service, took);
+            *service_cpu += VThreadCpuSeconds(static_cast<int>(gettid())) - cpu;
+            *longest = std::max(*longest, VWallSeconds() - wall);
         }
         next += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(next);
     }
-    return CpuSeconds() - start;
 }
 
-void MusicFrame(const fs::path& folder, const char* track, const char* source) {
-    fs::current_path(folder);
-    CVAudio audio;
-    audio.init(nullptr);
-    CVMusic music;
-    if (Failed(music.load_track(track, true))) {
-        std::printf("music_frame_cpu_us: skipped (no track)\n");
+void music_frame_cpu_us(benchmark::State& state) {
+    if (!g_sources.music_ok) {
+        VSkip(state, "no track");
         return;
     }
+    fs::current_path(g_sources.music_folder);
     constexpr int kFrames = 240;
-    double unused = 0, longest = 0;
-    double idle = RunFrames(kFrames, nullptr, &unused);
-    music.run();
-    double playing = RunFrames(kFrames, &music, &longest);
-    std::printf("music_frame_cpu_us: %.3f us (%s)\n", (playing - idle) / kFrames * 1e6, source);
-    PrintFigure("music_service_max_us", longest * 1e6, "us");
-    music.stop();
+    for (auto _ : state) {
+        const std::set<int> before_audio = Threads();
+        CVAudio audio;
+        audio.init(nullptr);
+        std::set<int> mixer = Threads();
+        for (int tid : before_audio)
+            mixer.erase(tid);
+        CVMusic music;
+        const std::set<int> before_track = Threads();
+        if (Failed(music.load_track("main.mp3", true))) {
+            VSkip(state, "the track did not load");
+            return;
+        }
+        std::set<int> feeder = Threads();
+        for (int tid : before_track)
+            feeder.erase(tid);
+
+        double unused = 0, service_cpu = 0, longest = 0;
+        const double idle_start = CpuOf(mixer);
+        RunFrames(kFrames, nullptr, &unused, &unused);
+        const double idle = CpuOf(mixer) - idle_start;
+        music.run();
+        const double playing_start = CpuOf(mixer) + CpuOf(feeder);
+        RunFrames(kFrames, &music, &service_cpu, &longest);
+        const double playing = CpuOf(mixer) + CpuOf(feeder) - playing_start + service_cpu;
+        music.stop();
+
+        state.counters["music_frame_cpu_us"] = playing / kFrames * 1e6;
+        state.counters["music_service_max_us"] = longest * 1e6;
+        state.counters["audio_mixer_idle_frame_cpu_us"] = idle / kFrames * 1e6;
+    }
+    state.SetLabel(g_sources.music);
 }
+BENCHMARK(music_frame_cpu_us)->Iterations(1);
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     setenv("ALSOFT_DRIVERS", "null", 0);
     fs::path game = VELOX_GAME_DIR;
     fs::path temp = fs::temp_directory_path() / ("velox-bench-audio-" + std::to_string(getpid()));
-    bool game_sounds = HasGameSounds(game);
+    const bool game_sounds = HasGameSounds(game);
     if (!game_sounds)
         for (const auto& pool : CVSoundCache::kPools)
             WriteTone(temp / "Velox/Sounds" / pool.file, 1.0);
-    VoicesLoad(game_sounds ? game : temp, game_sounds ? "game sound files" : "generated 1 s tones");
+    g_sources.sounds_folder = game_sounds ? game : temp;
+    g_sources.sounds = game_sounds ? "game sound files" : "generated 1 s tones";
 
-    bool game_music = fs::exists(game / "Velox/Music/main.mp3");
+    const bool game_music = fs::exists(game / "Velox/Music/main.mp3");
+    g_sources.music_ok = true;
     if (!game_music) {
         WriteTone(temp / "tone.wav", 30.0, 44100, 2);
         fs::create_directories(temp / "Velox/Music");
         std::string command = "lame --quiet -b 128 '" + (temp / "tone.wav").string() + "' '" +
                               (temp / "Velox/Music/main.mp3").string() + "'";
-        if (std::system(command.c_str()) != 0)
-            std::printf("music_frame_cpu_us: skipped (lame failed)\n");
+        g_sources.music_ok = std::system(command.c_str()) == 0;
     }
-    MusicFrame(game_music ? game : temp, "main.mp3",
-               game_music ? "the game's main.mp3" : "generated 30 s 44.1 kHz stereo track");
+    g_sources.music_folder = game_music ? game : temp;
+    g_sources.music = game_music ? "the game's main.mp3" : "generated 30 s 44.1 kHz stereo track";
+
+    const int status = VRunFigures(argc, argv);
+    fs::current_path(fs::temp_directory_path());
     std::error_code ignored;
     fs::remove_all(temp, ignored);
-    return 0;
+    return status;
 }

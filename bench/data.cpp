@@ -1,15 +1,15 @@
-// Benchmarks of the file layer: indexing an archive of 5,000 files, loading a
-// 1 MB archived file, and reading the same bytes with fread for comparison.
-// Prints "name: value unit" lines; each figure is the median of several runs.
+// The file layer's figures:
+//   archive_index_5000_ms  opening the archives: indexing one of 5,000 files
+//   file_load_1mb_ms       loading a 1 MB file from an archive
+//   fread_1mb_ms           reading the same bytes from a loose file with fread
+#include "figures.h"
+
 #include "Velox/files/VArchive.h"
 #include "Velox/files/VFile.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,66 +65,106 @@ void WriteArchive(const fs::path& path,
     std::fclose(file);
 }
 
-double MedianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+// The figures' archives in a temporary game folder, the working directory
+// while the program runs: velox1.dat holds 5,000 small files; velox2.dat, added
+// after the index figure, one file of 1 MB, also written loose for fread.
+class CVArchiveFolder {
+public:
+    CVArchiveFolder() {
+        char pattern[] = "/tmp/velox-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        root_ = pattern;
+        fs::create_directories(root_ / "Velox");
+        fs::current_path(root_);
+        std::vector<std::pair<std::string, std::string>> many;
+        for (int i = 0; i < 5000; ++i)
+            many.emplace_back("Object" + std::to_string(i) + ".adf",
+                              std::string(200 + i % 300, 'x'));
+        WriteArchive("Velox/velox1.dat", many);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    ~CVArchiveFolder() {
+        CloseArchives();
+        if (root_.empty())
+            return;
+        fs::current_path("/");
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    CVArchiveFolder(const CVArchiveFolder&) = delete;
+    CVArchiveFolder& operator=(const CVArchiveFolder&) = delete;
+    bool ok() const { return !root_.empty(); }
+
+    // Writes the 1 MB file (once) and opens the archives again.
+    std::size_t add_big_file() {
+        if (big_.empty()) {
+            big_.resize(1 << 20);
+            for (std::size_t i = 0; i < big_.size(); ++i)
+                big_[i] = static_cast<char>(i * 131 + (i >> 9));
+            WriteArchive("Velox/velox2.dat", {{"big.bin", big_}});
+            std::FILE* loose = std::fopen("Velox/loose.bin", "wb");
+            std::fwrite(big_.data(), 1, big_.size(), loose);
+            std::fclose(loose);
+        }
+        OpenArchives();
+        return big_.size();
+    }
+
+private:
+    fs::path root_;
+    std::string big_;
+};
+
+CVArchiveFolder* g_folder = nullptr;
+
+void archive_index_5000_ms(benchmark::State& state) {
+    for (auto _ : state)
+        OpenArchives();
+    if (VArchiveList().size() != 1 || VArchiveList()[0]->table().size() != 5000)
+        VFail(state, "the archive is not indexed with its 5,000 files");
 }
+BENCHMARK(archive_index_5000_ms)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void file_load_1mb_ms(benchmark::State& state) {
+    const std::size_t size = g_folder->add_big_file();
+    bool ok = true;
+    for (auto _ : state) {
+        CVFile file("Velox\\Folder0\\big.bin");
+        ok = ok && Succeeded(file.load()) && file.size() == static_cast<int>(size);
+    }
+    if (!ok)
+        VFail(state, "the archived file did not load whole");
+}
+BENCHMARK(file_load_1mb_ms)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void fread_1mb_ms(benchmark::State& state) {
+    const std::size_t size = g_folder->add_big_file();
+    bool ok = true;
+    for (auto _ : state) {
+        std::FILE* in = std::fopen("Velox/loose.bin", "rb");
+        std::vector<std::uint8_t> bytes(size);
+        ok = ok && in && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+        if (in)
+            std::fclose(in);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    if (!ok)
+        VFail(state, "the loose file did not read whole");
+}
+BENCHMARK(fread_1mb_ms)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
-int main() {
-    char pattern[] = "/tmp/velox-bench-XXXXXX";
-    if (!mkdtemp(pattern))
+int main(int argc, char** argv) {
+    CVArchiveFolder folder;
+    if (!folder.ok())
         return 1;
-    fs::path root = pattern;
-    fs::create_directories(root / "Velox");
-    fs::current_path(root);
-    int status = 0;
-
-    std::vector<std::pair<std::string, std::string>> many;
-    for (int i = 0; i < 5000; ++i)
-        many.emplace_back("Object" + std::to_string(i) + ".adf", std::string(200 + i % 300, 'x'));
-    WriteArchive("Velox/velox1.dat", many);
-    double index_ms = MedianMs(20, [] { OpenArchives(); });
-    if (VArchiveList().size() != 1 || VArchiveList()[0]->table().size() != 5000)
-        status = 1;
-
-    std::string big(1 << 20, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i)
-        big[i] = static_cast<char>(i * 131 + (i >> 9));
-    WriteArchive("Velox/velox2.dat", {{"big.bin", big}});
-    std::FILE* loose = std::fopen("Velox/loose.bin", "wb");
-    std::fwrite(big.data(), 1, big.size(), loose);
-    std::fclose(loose);
-    OpenArchives();
-
-    double load_ms = MedianMs(200, [&] {
-        CVFile file("Velox\\Folder0\\big.bin");
-        if (Failed(file.load()) || file.size() != static_cast<int>(big.size()))
-            status = 1;
-    });
-    double fread_ms = MedianMs(200, [&] {
-        std::FILE* in = std::fopen("Velox/loose.bin", "rb");
-        std::vector<std::uint8_t> bytes(big.size());
-        if (!in || std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size())
-            status = 1;
-        if (in)
-            std::fclose(in);
-    });
-
-    std::printf("archive_index_5000_ms: %.3f ms\n", index_ms);
-    std::printf("file_load_1mb_ms: %.3f ms\n", load_ms);
-    std::printf("fread_1mb_ms: %.3f ms\n", fread_ms);
-    CloseArchives();
-    fs::current_path("/");
-    fs::remove_all(root);
-    return status;
+    g_folder = &folder;
+    return VRunFigures(argc, argv);
 }

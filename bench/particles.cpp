@@ -5,16 +5,19 @@
 //   particles_steady_allocations  heap allocations per frame of the 20,000-particle
 //                                 system once it has reached its steady state
 //   particles_draw_5000_ms        drawing 5,000 additive 20-pixel particles at
-//                                 1024x768 through the device (needs a display),
-//                                 median of 150 frames timed to the GPU's end
+//                                 1024x768 through the device (needs a display):
+//                                 their update and the device drawing its lists,
+//                                 timed to the GPU's end (the device's profiling),
+//                                 median of 150 frames
 //   particles_draw_5000_cpu_ms    the same as CPU time of all threads (steadier
 //                                 on a loaded machine)
-#include "bench.h"
+//   particles_draw_empty_frame_ms a whole frame without particles, for scale
+#include "figures.h"
 
-#include "Velox/render/VGraphics.h"
-#include "Velox/scene/VParticles.h"
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/scene/VParticles.h"
 
 #include <SDL.h>
 
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -33,17 +37,19 @@ std::atomic<long> g_allocations{0};
 
 } // namespace
 
-// Counts every heap allocation of the program (the steady-state check).
-void* operator new(std::size_t size) {
+// Counts every heap allocation of the program (the steady-state check). None
+// of these is inlined: where the compiler sees malloc() or free() inside them
+// it pairs the two with the built-in operators and warns of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
@@ -69,60 +75,132 @@ CVParticleEmitter MakeSystem(int tail) {
     return CVParticleEmitter("bench", p);
 }
 
-void UpdateFigure(const char* name, int tail, bool report_allocations) {
+// Advances of the 20,000-particle system after 4 s (its live count has levelled
+// off), each timed; the figure is the time per live particle. The steady-state
+// allocation count comes with the quads.
+void Advance(benchmark::State& state, const char* figure, int tail) {
     VSrand(1);
     g_graphics.set_camera({0, 0, -100}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1, 1000);
     CVParticleEmitter system = MakeSystem(tail);
-    for (int i = 0; i < 240; ++i) // 4 s: the live count has levelled off
+    for (int i = 0; i < 240; ++i)
         system.advance(kFrame);
-    long live_sum = 0;
-    int frames = 0;
+    double seconds = 0, live_sum = 0;
     const long allocations_before = g_allocations.load();
-    double seconds = MedianSeconds(120, [&] {
+    for (auto _ : state) {
+        const double start = VWallSeconds();
         system.advance(kFrame);
+        const double took = VWallSeconds() - start;
+        state.SetIterationTime(took);
+        seconds += took;
         live_sum += system.live_count();
-        ++frames;
-    });
+    }
     const long allocations = g_allocations.load() - allocations_before;
-    const double live = static_cast<double>(live_sum) / frames;
-    PrintFigure(name, seconds * 1e9 / live, "ns");
-    if (report_allocations)
-        PrintFigure("particles_steady_allocations", static_cast<double>(allocations) / frames,
-                    "allocations/frame");
+    if (live_sum <= 0) {
+        VFail(state, "no live particles");
+        return;
+    }
+    state.counters[figure] = seconds * 1e9 / live_sum;
+    if (tail == 0)
+        state.counters["particles_steady_allocations"] =
+            static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 
-} // namespace
-
-void DrawFigure();
-
-int main() {
-    UpdateFigure("particles_quads_ns", 0, true);
-    UpdateFigure("particles_tails_ns", 3, false);
-    DrawFigure();
-    return 0;
+void particles_quads_ns(benchmark::State& state) {
+    Advance(state, "particles_quads_ns", 0);
 }
+void particles_tails_ns(benchmark::State& state) {
+    Advance(state, "particles_tails_ns", 3);
+}
+BENCHMARK(particles_quads_ns)
+    ->UseManualTime()
+    ->Iterations(120)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(particles_tails_ns)
+    ->UseManualTime()
+    ->Iterations(120)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // 5,000 particles of exactly 20 pixels (all in the plane z = 0 at 100 units
 // from the camera) drawn additively at 1024 x 768: 50 emitters of 100 still
 // particles, each burst laid out along a ray from r to 2r (the first burst
-// after a restart spreads from the origin through the emission point). The
-// figure is the frame time with the particles minus that of an empty frame.
-void DrawFigure() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::printf("particles_draw_5000_ms: skipped (no display)\n");
+// after a restart spreads from the origin through the emission point). A
+// window and the device exist for the whole program once the first drawing
+// figure has made them.
+class CVDrawScene {
+public:
+    // Why there is nothing to draw with, or empty.
+    std::string open();
+    void close();
+    // One frame: the scene's update, drawn and finished. Returns the wall and
+    // CPU seconds of the particles' update and of the device drawing its lists.
+    void frame(bool particles, double* wall, double* cpu);
+    // The whole frame of an empty scene, in wall seconds.
+    double empty_frame();
+    int live() const { return live_; }
+
+private:
+    bool tried_ = false;
+    std::string why_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<CVGameObject> model_, empty_;
+    int live_ = 0;
+};
+
+CVDrawScene g_scene;
+
+void particles_draw_5000_ms(benchmark::State& state) {
+    if (std::string why = g_scene.open(); !why.empty()) {
+        VSkip(state, why);
         return;
     }
+    if (g_scene.live() != 5000) {
+        VFail(state, "wrong setup (" + std::to_string(g_scene.live()) + " particles)");
+        return;
+    }
+    double cpu_sum = 0;
+    for (auto _ : state) {
+        double wall = 0, cpu = 0;
+        g_scene.frame(true, &wall, &cpu);
+        state.SetIterationTime(wall);
+        cpu_sum += cpu;
+    }
+    state.counters["particles_draw_5000_cpu_ms"] =
+        cpu_sum * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(particles_draw_5000_ms)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(150)
+    ->ReportAggregatesOnly(true);
+
+void particles_draw_empty_frame_ms(benchmark::State& state) {
+    if (std::string why = g_scene.open(); !why.empty()) {
+        VSkip(state, why);
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(g_scene.empty_frame());
+}
+BENCHMARK(particles_draw_empty_frame_ms)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(150)
+    ->ReportAggregatesOnly(true);
+
+std::string CVDrawScene::open() {
+    if (tried_)
+        return why_;
+    tried_ = true;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return why_ = "no display";
     g_settings.screen_width = 1024;
     g_settings.screen_height = 768;
     CVGraphics::PrepareWindowAttributes(0);
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL);
-    if (!window || Failed(g_graphics.create(window))) {
-        std::printf("particles_draw_5000_ms: skipped (no OpenGL 3.3 device)\n");
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
-        return;
-    }
+    window_ = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL);
+    if (!window_ || Failed(g_graphics.create(window_)))
+        return why_ = "no OpenGL 3.3 device";
     constexpr float kDistance = 100;
     g_graphics.set_camera({0, 0, -kDistance}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, 4.0f / 3.0f, 1,
                           1000);
@@ -138,8 +216,8 @@ void DrawFigure() {
     g_graphics.textures()->create_rgba("bench_spot.tga", 64, 64, spot.data());
 
     const float pixels_per_unit = 768.0f / (2 * kDistance * std::tan(D3DX_PI / 8));
-    CVGameObject model("particles");
-    model.never_culled = true;
+    model_ = std::make_unique<CVGameObject>("particles");
+    model_->never_culled = true;
     for (int i = 0; i < 50; ++i) {
         CVEmitterParams p;
         p.persecond = 10000; // 100 due in the burst frame of 0.01 s
@@ -153,7 +231,7 @@ void DrawFigure() {
         auto emitter = std::make_unique<CVParticleEmitter>(name, p);
         emitter->set_texture(0, "bench_spot.tga");
         CVParticleEmitter* raw = emitter.get();
-        model.attach_component(std::move(emitter));
+        model_->attach_component(std::move(emitter));
         // After a restart the burst runs from the origin through the emitter.
         raw->restart();
         raw->set_emit_count(100);
@@ -161,38 +239,64 @@ void DrawFigure() {
         D3DXMatrixTranslation(&place, r * std::cos(angle), r * std::sin(angle) * 0.75f, 0);
         raw->set_parent_matrix(place);
     }
-    model.update(0.0105f); // the bursts: 105 due, 100 allowed
-    int live = 0;
-    for (CVComponent* part : model.components())
-        live += static_cast<CVParticleEmitter*>(part)->live_count();
-
-    CVGameObject empty("empty");
-    // Frames are timed to the GPU's end; wall and CPU time (see MedianTimings).
-    auto frame_ms = [&](CVGameObject& scene) {
-        for (int i = 0; i < 10; ++i) {
-            scene.update(0);
-            g_graphics.render_frame();
-            g_graphics.finish();
-        }
-        CVTimings t = MedianTimings(150, [&] {
-            scene.update(0);
-            g_graphics.render_frame();
-            g_graphics.finish();
-        });
-        return CVTimings{t.wall * 1000, t.cpu * 1000};
-    };
-    const CVTimings empty_ms = frame_ms(empty);
-    const CVTimings full_ms = frame_ms(model);
-    if (live != 5000) {
-        std::printf("particles_draw_5000_ms: wrong setup (%d particles)\n", live);
-    } else {
-        PrintFigure("particles_draw_5000_ms", full_ms.wall - empty_ms.wall, "ms");
-        PrintFigure("particles_draw_5000_cpu_ms", full_ms.cpu - empty_ms.cpu, "ms");
+    model_->update(0.0105f); // the bursts: 105 due, 100 allowed
+    for (CVComponent* part : model_->components())
+        live_ += static_cast<CVParticleEmitter*>(part)->live_count();
+    empty_ = std::make_unique<CVGameObject>("empty");
+    for (int i = 0; i < 10; ++i) { // warm up: buffers, shaders, targets
+        double wall = 0, cpu = 0;
+        frame(true, &wall, &cpu);
+        empty_frame();
     }
-    PrintFigure("particles_draw_empty_frame_ms", empty_ms.wall, "ms");
-    if (const char* shot = std::getenv("VELOX_BENCH_SCREENSHOT"))
-        g_graphics.screenshot(shot);
-    g_graphics.destroy();
-    SDL_DestroyWindow(window);
+    return {};
+}
+
+void CVDrawScene::frame(bool particles, double* wall, double* cpu) {
+    const double wall_start = VWallSeconds(), cpu_start = VProcessCpuSeconds();
+    (particles ? model_ : empty_)->update(0);
+    *wall = VWallSeconds() - wall_start;
+    *cpu = VProcessCpuSeconds() - cpu_start;
+    g_graphics.set_profiling(true);
+    g_graphics.render_frame();
+    g_graphics.finish();
+    g_graphics.set_profiling(false);
+    *wall += g_graphics.stats().lists_seconds;
+    *cpu += g_graphics.stats().lists_cpu_seconds;
+}
+
+double CVDrawScene::empty_frame() {
+    const double start = VWallSeconds();
+    empty_->update(0);
+    g_graphics.render_frame();
+    g_graphics.finish();
+    return VWallSeconds() - start;
+}
+
+void CVDrawScene::close() {
+    if (!tried_)
+        return;
+    tried_ = false;
+    if (g_graphics.created()) {
+        if (const char* shot = std::getenv("VELOX_BENCH_SCREENSHOT")) {
+            model_->update(0);
+            g_graphics.render_frame(false);
+            g_graphics.screenshot(shot);
+        }
+    }
+    model_.reset();
+    empty_.reset();
+    if (g_graphics.created())
+        g_graphics.destroy();
+    if (window_)
+        SDL_DestroyWindow(window_);
     SDL_Quit();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status =
+        VRunFigures(argc, argv, {{"particles_steady_allocations", "allocations/frame"}});
+    g_scene.close();
+    return status;
 }

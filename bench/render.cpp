@@ -10,16 +10,17 @@
 //   frame_300quads_1024x768_ms    the same with parts of 2 triangles: the cost
 //                                 of submitting the 350 draws without the
 //                                 renderer's per-triangle work
-//   post_*_ms                     added cost of one post effect over the floor
-// An argument limits the run to the figures whose names contain it (profiling:
-// `bench_render 300parts`); the floor is always measured. VELOX_BENCH_SCREENSHOT
-// names a PNG to write of the 300-part scene.
+//   post_*_ms                     one post effect itself, in an empty frame: the
+//                                 device's profiling times the effect's passes
+// --benchmark_filter=REGEX limits the run (profiling: --benchmark_filter=300parts).
+// VELOX_BENCH_SCREENSHOT names a PNG to write of the 300-part scene.
+#include "figures.h"
+
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VSettings.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VLoader.h"
 #include "Velox/scene/VMesh.h"
-#include "Velox/core/VSettings.h"
-#include "bench.h"
 
 #include <SDL.h>
 #include <stb/stb_image_write.h>
@@ -131,123 +132,181 @@ bool BuildParts(Scene& scene, const std::string& kind) {
     return true;
 }
 
-// Frame times in ms: wall and CPU (see MedianTimings).
-CVTimings FrameMs(Scene& scene) {
-    for (int i = 0; i < 10; ++i) { // warm up: buffers, shaders, targets
-        scene.submit();
-        g_graphics.render_frame();
-        g_graphics.finish();
+// The window, the device made for one set of settings, and one scene on it;
+// kept from one repetition to the next and made again when a benchmark needs
+// other settings or another scene.
+struct CVRig {
+    bool video = false;
+    SDL_Window* window = nullptr;
+    std::string settings; // the post effect the device was made for, "" for none
+    std::string scene_kind;
+    std::unique_ptr<Scene> scene;
+    CVSettings defaults;
+    bool shot_written = false;
+};
+CVRig g_rig;
+
+struct Post {
+    const char* figure;
+    void (*enable)();
+};
+const Post kPosts[] = {
+    {"post_motion_blur_ms", [] { g_settings.motion_blur = 0.6f; }},
+    {"post_radial_blur_ms",
+     [] {
+         g_settings.radial = true;
+         g_graphics.set_zoom_target(400);
+     }},
+    {"post_bloom_ms", [] { g_settings.bloom = true; }},
+    {"post_sharpen_ms", [] { g_settings.sharpen = true; }},
+};
+
+void DropDevice() {
+    g_rig.scene.reset();
+    g_rig.scene_kind.clear();
+    if (g_graphics.created())
+        g_graphics.destroy();
+}
+
+// The device for the post effect (nullptr: none) with the scene "empty",
+// "quad", "grid" or "quads"; empty, or why there is none.
+std::string Prepare(const Post* post, const std::string& kind) {
+    if (!g_rig.video) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return "no display";
+        g_rig.video = true;
+        g_rig.defaults = g_settings;
+        CVGraphics::PrepareWindowAttributes(0);
+        g_rig.window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
     }
-    CVTimings t = MedianTimings(kFrames, [&] {
-        scene.submit();
+    if (!g_rig.window)
+        return "no window";
+    const std::string settings = post ? post->figure : "";
+    if (!g_graphics.created() || g_rig.settings != settings) {
+        DropDevice();
+        g_settings = g_rig.defaults;
+        g_graphics.reset_zoom();
+        if (post)
+            post->enable();
+        if (Failed(g_graphics.create(g_rig.window)))
+            return "no OpenGL 3.3 device";
+        g_rig.settings = settings;
+        g_graphics.set_camera({0, 0, -30}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4,
+                              float(kWidth) / kHeight, 1, 200);
+        g_graphics.set_directional_light({0.3f, -0.4f, 0.85f}, {1, 1, 1, 1});
+        if (post) {
+            g_commands.send("graphics", "change_camera", "", 0);
+            g_graphics.step_zoom(0.1f);
+            g_commands.clear();
+        }
+    }
+    if (!g_rig.scene || g_rig.scene_kind != kind) {
+        auto scene = std::make_unique<Scene>();
+        scene->quad = kind == "quad";
+        if ((kind == "grid" || kind == "quads") &&
+            !BuildParts(*scene, kind == "grid" ? "grid" : "quad"))
+            return "the parts did not load";
+        g_rig.scene = std::move(scene);
+        g_rig.scene_kind = kind;
+        for (int i = 0; i < 10; ++i) { // warm up: buffers, shaders, targets
+            g_rig.scene->submit();
+            g_graphics.render_frame();
+            g_graphics.finish();
+        }
+    }
+    return {};
+}
+
+// One presented frame of the scene, timed whole: wall time as the iteration's
+// time and the CPU time of all threads as "<figure without _ms>_cpu_ms".
+void WholeFrame(benchmark::State& state, const char* figure, const char* kind) {
+    if (std::string why = Prepare(nullptr, kind); !why.empty()) {
+        VSkip(state, why);
+        return;
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        const double wall_start = VWallSeconds(), cpu_start = VProcessCpuSeconds();
+        g_rig.scene->submit();
         g_graphics.render_frame();
         g_graphics.finish();
-    });
-    return {t.wall * 1000, t.cpu * 1000};
+        state.SetIterationTime(VWallSeconds() - wall_start);
+        cpu += VProcessCpuSeconds() - cpu_start;
+    }
+    std::string base(figure);
+    base.resize(base.size() - 3); // "_ms"
+    state.counters[base + "_cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+    const char* shot = std::getenv("VELOX_BENCH_SCREENSHOT");
+    if (shot && std::string(kind) == "grid" && !g_rig.shot_written) {
+        g_rig.scene->submit();
+        g_graphics.render_frame(false);
+        g_graphics.screenshot(shot);
+        g_rig.shot_written = true;
+    }
 }
 
-// "<base>_ms: wall" and "<base>_cpu_ms: cpu", both less `minus`.
-void PrintFrame(const char* base, CVTimings t, CVTimings minus = {}) {
-    char name[96];
-    std::snprintf(name, sizeof name, "%s_ms", base);
-    PrintFigure(name, t.wall - minus.wall, "ms");
-    std::snprintf(name, sizeof name, "%s_cpu_ms", base);
-    PrintFigure(name, t.cpu - minus.cpu, "ms");
-}
-
-// Creates the device with the settings as they are now, runs fn, destroys it.
-template <class Fn> bool WithDevice(SDL_Window* window, Fn&& fn) {
-    if (Failed(g_graphics.create(window)))
-        return false;
-    g_graphics.set_camera({0, 0, -30}, {0, 0, 0}, {0, 1, 0}, D3DX_PI / 4, float(kWidth) / kHeight,
-                          1, 200);
-    g_graphics.set_directional_light({0.3f, -0.4f, 0.85f}, {1, 1, 1, 1});
-    fn();
-    g_graphics.destroy();
-    return true;
+// The post effect's own passes in an empty frame, timed by the device.
+void PostEffect(benchmark::State& state, const Post* post) {
+    if (std::string why = Prepare(post, "empty"); !why.empty()) {
+        VSkip(state, why);
+        return;
+    }
+    double cpu = 0;
+    g_graphics.set_profiling(true);
+    for (auto _ : state) {
+        g_rig.scene->submit();
+        g_graphics.render_frame();
+        g_graphics.finish();
+        state.SetIterationTime(g_graphics.stats().post_seconds);
+        cpu += g_graphics.stats().post_cpu_seconds;
+    }
+    g_graphics.set_profiling(false);
+    if (g_graphics.stats().post_seconds <= 0) {
+        VFail(state, "the effect did not run");
+        return;
+    }
+    std::string base(post->figure);
+    base.resize(base.size() - 3);
+    state.counters[base + "_cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string only = argc > 1 ? argv[1] : "";
-    auto wanted = [&](const char* figure) {
-        return std::string(figure).find(only) != std::string::npos;
-    };
     fs::path dir = fs::temp_directory_path() / ("velox-bench-render-" + std::to_string(getpid()));
     fs::create_directories(dir / "Velox/Effects");
     SetupGameDirectory(dir);
     fs::current_path(dir);
     g_settings.screen_width = kWidth;
     g_settings.screen_height = kHeight;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return 1;
-    CVGraphics::PrepareWindowAttributes(0);
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-    if (!window)
-        return 1;
 
-    CVTimings floor_ms;
-    bool ok = WithDevice(window, [&] {
-        Scene empty;
-        floor_ms = FrameMs(empty);
-        PrintFrame("frame_floor_1024x768", floor_ms);
-        if (wanted("fullscreen_quad_1024x768_ms")) {
-            Scene quad;
-            quad.quad = true;
-            PrintFrame("fullscreen_quad_1024x768", FrameMs(quad));
-        }
-        for (const char* kind : {"grid", "quad"}) {
-            const bool grid = std::string(kind) == "grid";
-            const char* figure = grid ? "frame_300parts_1024x768" : "frame_300quads_1024x768";
-            if (!wanted(figure))
-                continue;
-            Scene parts;
-            if (!BuildParts(parts, kind))
-                return;
-            PrintFrame(figure, FrameMs(parts));
-            const char* shot = std::getenv("VELOX_BENCH_SCREENSHOT");
-            if (grid && shot) {
-                parts.submit();
-                g_graphics.render_frame(false);
-                g_graphics.screenshot(shot);
-            }
-        }
-    });
-    if (!ok)
-        return 1;
+    const std::pair<const char*, const char*> frames[] = {
+        {"frame_floor_1024x768_ms", "empty"},
+        {"fullscreen_quad_1024x768_ms", "quad"},
+        {"frame_300parts_1024x768_ms", "grid"},
+        {"frame_300quads_1024x768_ms", "quads"},
+    };
+    for (const auto& [figure, kind] : frames)
+        benchmark::RegisterBenchmark(figure, WholeFrame, figure, kind)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(kFrames)
+            ->ReportAggregatesOnly(true);
+    for (const Post& post : kPosts)
+        benchmark::RegisterBenchmark(post.figure, PostEffect, &post)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(kFrames)
+            ->ReportAggregatesOnly(true);
+    const int status = VRunFigures(argc, argv);
 
-    struct Post {
-        const char* figure;
-        void (*enable)();
-    };
-    const Post posts[] = {
-        {"post_motion_blur", [] { g_settings.motion_blur = 0.6f; }},
-        {"post_radial_blur",
-         [] {
-             g_settings.radial = true;
-             g_settings.weapon_value3 = 400;
-         }},
-        {"post_bloom", [] { g_settings.bloom = true; }},
-        {"post_sharpen", [] { g_settings.sharpen = true; }},
-    };
-    CVSettings defaults = g_settings;
-    for (const Post& post : posts) {
-        if (!wanted(post.figure))
-            continue;
-        g_settings = defaults;
-        post.enable();
-        WithDevice(window, [&] {
-            g_commands.send("graphics", "change_camera", "", 0);
-            g_graphics.step_zoom(0.1f);
-            g_commands.clear();
-            Scene empty;
-            PrintFrame(post.figure, FrameMs(empty), floor_ms);
-        });
-    }
-    SDL_DestroyWindow(window);
+    DropDevice();
+    if (g_rig.window)
+        SDL_DestroyWindow(g_rig.window);
+    if (g_rig.video)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
-    return 0;
+    return status;
 }

@@ -1,7 +1,7 @@
 // Fuzzes the configuration file parser in both read modes and writes the
 // result back to text.
-#include "Velox/files/VConfig.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/files/VConfig.h"
 
 #include <cstdlib>
 

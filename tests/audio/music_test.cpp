@@ -1,9 +1,9 @@
 // Music players on OpenAL's null device, with short tracks made by lame.
-#include "Velox/sys/VApplication.h"
 #include "Velox/audio/VAudio.h"
 #include "Velox/audio/VMusic.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/sys/VApplication.h"
 #include "audio_fixtures.h"
 #include "test_util.h"
 

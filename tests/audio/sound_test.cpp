@@ -1,12 +1,12 @@
 // The sound engine on OpenAL's null device: sharing rules, volume law, rates,
 // positions, the silent device and the sound cache.
 #include "Halcyra/app/VSoundCache.h"
-#include "Velox/sys/VApplication.h"
 #include "Velox/audio/VAudio.h"
+#include "Velox/audio/VSound.h"
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VSettings.h"
-#include "Velox/audio/VSound.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/sys/VApplication.h"
 #include "audio_fixtures.h"
 #include "test_util.h"
 

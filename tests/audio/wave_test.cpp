@@ -1,6 +1,6 @@
 // The WAVE reader: accepted layouts and every way a file can lie about its sizes.
-#include "Velox/core/VTrace.h"
 #include "Velox/audio/VWave.h"
+#include "Velox/core/VTrace.h"
 #include "audio_fixtures.h"
 
 #include <gtest/gtest.h>

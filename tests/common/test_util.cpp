@@ -1,13 +1,14 @@
 #include "test_util.h"
 
-#include "Velox/render/VGraphics.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/render/VGraphics.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 CVTempDir::CVTempDir(bool enter) : entered_(enter) {
@@ -41,6 +42,11 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool GLRequired() {
+    const char* required = std::getenv("VELOX_REQUIRE_GL");
+    return required && std::string_view(required) == "1";
 }
 
 std::string CVTestDevice::open(const char* title, int width, int height) {

@@ -2,6 +2,8 @@
 // graphics device on a hidden window.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,10 +31,26 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 
 struct SDL_Window;
 
+// True when VELOX_REQUIRE_GL=1: a test that needs an OpenGL device fails
+// without one instead of skipping (scripts/test sets it, so a broken display in
+// CI cannot leave the suite green).
+bool GLRequired();
+
+// Leaves the current test (or its SetUp) because there is no OpenGL device,
+// saying why: skipped on a developer's machine without a display, failed when
+// GLRequired().
+#define VELOX_NO_GL_DEVICE(why)                                                                    \
+    do {                                                                                           \
+        if (GLRequired())                                                                          \
+            FAIL() << (why) << " (VELOX_REQUIRE_GL=1: a device is required)";                      \
+        GTEST_SKIP() << (why);                                                                     \
+    } while (false)
+
 // The engine's device (g_graphics) on a hidden window, for tests that draw
 // through it. open() sets the settings' screen size to the window's and returns
-// an empty string, or why the test has to be skipped (no display, no OpenGL
-// 3.3). close(), also run by the destructor, destroys both and quits SDL.
+// an empty string, or why there is no device (no display, no OpenGL 3.3: give it
+// to VELOX_NO_GL_DEVICE). close(), also run by the destructor, destroys both and
+// quits SDL.
 class CVTestDevice {
 public:
     CVTestDevice() = default;

@@ -14,15 +14,15 @@
 //   half width half height) | fade-out | fade-in | brightness | five keys
 #include "content_checks.h"
 
+#include "Velox/core/VText.h"
+#include "Velox/core/VTrace.h"
 #include "Velox/files/VArchive.h"
-#include "Velox/scene/VDrawable.h"
 #include "Velox/files/VFile.h"
+#include "Velox/files/VPath.h"
+#include "Velox/render/VTextureManager.h"
+#include "Velox/scene/VDrawable.h"
 #include "Velox/scene/VLoader.h"
 #include "Velox/scene/VParticles.h"
-#include "Velox/files/VPath.h"
-#include "Velox/core/VText.h"
-#include "Velox/render/VTextureManager.h"
-#include "Velox/core/VTrace.h"
 #include "Velox/scene/VVertexEffects.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // The game directory against the list of files the game asks for by name
 // (data/manifest.txt, a copy of the shared list kept beside the repository),
 // and the settings file shipped with it.
-#include "Velox/files/VConfig.h"
-#include "Velox/files/VFile.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
+#include "Velox/files/VConfig.h"
+#include "Velox/files/VFile.h"
 
 #include "../data/archive_image.h"
 #include "content_checks.h"

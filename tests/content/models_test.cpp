@@ -3,14 +3,14 @@
 // every effect compiled on the real device, every texture decoded, every sky
 // box and cloud file. Each family is one test whose message lists every broken
 // file; the Checks* tests prove on small fixtures that the checks catch faults.
-#include "Velox/render/VEffectManager.h"
-#include "Velox/files/VFile.h"
-#include "Velox/scene/VGameObject.h"
-#include "Velox/render/VGraphics.h"
-#include "Velox/scene/VMesh.h"
 #include "Velox/core/VSettings.h"
-#include "Velox/render/VTextureManager.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VFile.h"
+#include "Velox/render/VEffectManager.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/render/VTextureManager.h"
+#include "Velox/scene/VGameObject.h"
+#include "Velox/scene/VMesh.h"
 
 #include "content_checks.h"
 #include "test_util.h"
@@ -402,7 +402,7 @@ protected:
         // The device loads its post effects at creation, from the game directory.
         InGameDirectory::SetUp();
         if (std::string why = device_.open("content", 64, 64); !why.empty())
-            GTEST_SKIP() << why;
+            VELOX_NO_GL_DEVICE(why);
     }
     void TearDown() override {
         if (!previous_.empty())

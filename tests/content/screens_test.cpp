@@ -1,14 +1,14 @@
 // The screens of the game as the player meets them: every interface file of the
 // game directory loaded through the engine's own loader at each resolution,
 // with the generated fonts and pictures, the strings table and the action table.
+#include "Velox/core/VSettings.h"
+#include "Velox/core/VTrace.h"
 #include "Velox/files/VActions.h"
 #include "Velox/files/VFile.h"
+#include "Velox/files/VStrings.h"
 #include "Velox/ui/VFont.h"
 #include "Velox/ui/VInterface.h"
 #include "Velox/ui/VInterfaceLoader.h"
-#include "Velox/core/VSettings.h"
-#include "Velox/files/VStrings.h"
-#include "Velox/core/VTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // exact text written.
 #include "test_util.h"
 
-#include "Velox/files/VConfig.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/files/VConfig.h"
 
 #include <gtest/gtest.h>
 

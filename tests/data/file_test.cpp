@@ -3,9 +3,9 @@
 #include "archive_image.h"
 #include "test_util.h"
 
+#include "Velox/core/VTrace.h"
 #include "Velox/files/VArchive.h"
 #include "Velox/files/VFile.h"
-#include "Velox/core/VTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The input manager driven through SDL's real event queue: synthetic keyboard
 // and mouse events and a virtual joystick, with the commands read back from
 // the bus.
-#include "Velox/sys/VApplication.h"
 #include "Velox/core/VCommand.h"
-#include "Velox/sys/VInput.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/sys/VApplication.h"
+#include "Velox/sys/VInput.h"
 #include "Velox/sys/VScancodes.h"
 
 #include <SDL.h>

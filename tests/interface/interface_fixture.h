@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Velox/core/VCommand.h"
-#include "Velox/ui/VInterface.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/ui/VInterface.h"
 
 #include <gtest/gtest.h>
 

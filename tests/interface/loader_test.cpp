@@ -1,8 +1,8 @@
 #include "interface_fixture.h"
 
-#include "Velox/ui/VInterfaceLoader.h"
-#include "Velox/files/VStrings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VStrings.h"
+#include "Velox/ui/VInterfaceLoader.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

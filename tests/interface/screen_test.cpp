@@ -5,9 +5,9 @@
 // interface-screen-<W>x<H>.png.
 #include "interface_fixture.h"
 
+#include "Velox/files/VStrings.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/ui/VInterfaceLoader.h"
-#include "Velox/files/VStrings.h"
 #include "test_util.h"
 
 #include <SDL.h>

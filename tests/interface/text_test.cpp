@@ -1,7 +1,7 @@
 #include "interface_fixture.h"
 
-#include "Velox/ui/VFont.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/ui/VFont.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

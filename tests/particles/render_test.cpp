@@ -6,13 +6,13 @@
 // Set VELOX_UPDATE_REFERENCE=1 to rewrite the reference after a deliberate
 // change of the picture; the actual picture of a failing run is written to the
 // build folder for inspection.
+#include "Velox/core/VRandom.h"
+#include "Velox/core/VSettings.h"
 #include "Velox/render/VEffectManager.h"
 #include "Velox/render/VGraphics.h"
-#include "Velox/scene/VParticles.h"
-#include "Velox/core/VRandom.h"
-#include "Velox/scene/VRibbonTrail.h"
-#include "Velox/core/VSettings.h"
 #include "Velox/render/VTextureManager.h"
+#include "Velox/scene/VParticles.h"
+#include "Velox/scene/VRibbonTrail.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ protected:
         saved_ = g_settings;
         g_settings.tails = true;
         if (std::string why = device_.open("particles", kWidth, kHeight); !why.empty())
-            GTEST_SKIP() << why;
+            VELOX_NO_GL_DEVICE(why);
     }
     void TearDown() override {
         device_.close();

@@ -1,8 +1,8 @@
 // Sprites and autosprites: placement by parent and local matrices, the roll,
 // and the strip facing the eye.
+#include "Velox/core/VRandom.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VParticles.h"
-#include "Velox/core/VRandom.h"
 
 #include <gtest/gtest.h>
 

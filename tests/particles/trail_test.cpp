@@ -1,7 +1,7 @@
 // Ribbon trails: points, shrinking, the "Tails" setting and the band.
+#include "Velox/core/VSettings.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VRibbonTrail.h"
-#include "Velox/core/VSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The device's logic without a context: camera, zoom, lights, culling, queues.
 #include "Velox/core/VCommand.h"
-#include "Velox/render/VGraphics.h"
 #include "Velox/core/VSettings.h"
+#include "Velox/render/VGraphics.h"
 #include "render_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -14,9 +14,9 @@
 //                                  could not read it.
 //
 // The archive layout is documented in src/Velox/VArchive.cpp.
+#include "Velox/core/VText.h"
 #include "Velox/files/VArchive.h"
 #include "Velox/files/VFile.h"
-#include "Velox/core/VText.h"
 
 #include <algorithm>
 #include <climits>

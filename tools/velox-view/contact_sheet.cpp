@@ -6,18 +6,18 @@
 // page Velox\Textures\<font>.tga), blending the page's glyph cells.
 #include "contact_sheet.h"
 
-#include "Velox/sys/VApplication.h"
-#include "Velox/files/VArchive.h"
 #include "Velox/core/VCommand.h"
-#include "Velox/files/VFile.h"
-#include "Velox/ui/VFont.h"
-#include "Velox/render/VGraphics.h"
-#include "Velox/scene/VLoader.h"
-#include "Velox/scene/VParticles.h"
-#include "Velox/files/VPath.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
+#include "Velox/files/VArchive.h"
+#include "Velox/files/VFile.h"
+#include "Velox/files/VPath.h"
+#include "Velox/render/VGraphics.h"
 #include "Velox/render/VTextureManager.h"
+#include "Velox/scene/VLoader.h"
+#include "Velox/scene/VParticles.h"
+#include "Velox/sys/VApplication.h"
+#include "Velox/ui/VFont.h"
 
 #include <stb/stb_image_write.h>
 

@@ -8,11 +8,11 @@
 #include "interface_view.h"
 
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/files/VStrings.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/ui/VInterface.h"
 #include "Velox/ui/VInterfaceLoader.h"
-#include "Velox/core/VSettings.h"
-#include "Velox/files/VStrings.h"
 
 #include <SDL.h>
 

@@ -16,14 +16,14 @@
 // --sheet writes a contact sheet instead (contact_sheet.h): every descriptor of
 // Velox\Objects, or those matching the names and globs, in a grid of cells of
 // --cell size (default 192x144), --columns wide (default 8), labelled.
-#include "Velox/sys/VApplication.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/core/VText.h"
+#include "Velox/core/VTrace.h"
 #include "Velox/files/VConfig.h"
 #include "Velox/files/VFile.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VLoader.h"
-#include "Velox/core/VSettings.h"
-#include "Velox/core/VText.h"
-#include "Velox/core/VTrace.h"
+#include "Velox/sys/VApplication.h"
 #include "contact_sheet.h"
 #include "interface_view.h"
 #include "sky_view.h"

@@ -17,12 +17,12 @@
 // volume clouds, which the viewer does not draw (it says how many it skipped).
 #include "sky_view.h"
 
-#include "Velox/sys/VApplication.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VText.h"
 #include "Velox/files/VFile.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VLoader.h"
-#include "Velox/core/VText.h"
+#include "Velox/sys/VApplication.h"
 
 #include <SDL.h>
 

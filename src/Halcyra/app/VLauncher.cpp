@@ -1,15 +1,18 @@
 #include "Halcyra/app/VLauncher.h"
 
-#include "Velox/files/VConfig.h"
-#include "Velox/files/VFile.h"
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VConfig.h"
+#include "Velox/files/VFile.h"
+
+#include "Velox/render/VGraphics.h"
+#include "Velox/render/VHardwareProbe.h"
+#include "Velox/render/VPicture.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -30,77 +33,15 @@ constexpr int kStartWidth = 460, kStartHeight = 330;
 constexpr int kOptionsWidth = 640, kOptionsHeight = 482;
 constexpr int kPictureWidth = 436, kPictureHeight = 242;
 
-void SetContextAttributes(int samples) {
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-}
-
-// A hidden window with a context, for probing.
-struct CVProbeContext {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    explicit CVProbeContext(int samples) {
-        SetContextAttributes(samples);
-        window = SDL_CreateWindow("probe", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window)
-            context = SDL_GL_CreateContext(window);
-    }
-    ~CVProbeContext() {
-        if (context)
-            SDL_GL_DeleteContext(context);
-        if (window)
-            SDL_DestroyWindow(window);
-    }
-    CVProbeContext(const CVProbeContext&) = delete;
-    CVProbeContext& operator=(const CVProbeContext&) = delete;
-    bool ok() const { return context != nullptr; }
-};
-
-// Multisample levels that really give a context: 2, 4, 8, 16 samples, up to
-// the first that fails (Mesa reports 8 but cannot create such a window).
-// "Quality n" stands for 2^(n + 1) samples.
-int CountMultisampleLevels(int max_samples) {
-    int count = 0;
-    for (int samples = 2; samples <= std::min(max_samples, 16); samples *= 2) {
-        CVProbeContext probe(samples);
-        int got = 0;
-        if (!probe.ok() || SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got) != 0 ||
-            got < samples)
-            break;
-        ++count;
-    }
-    return count;
-}
-
+// What the renderer's probe found, in the launcher's terms: a 3.3 core context
+// runs the bloom shaders; "Quality n" stands for 2^(n + 1) samples.
 void ProbeGraphics(CVHardwareCaps& caps) {
-    CVProbeContext probe(0);
-    if (!probe.ok()) {
-        Trace("launcher: no OpenGL 3.3 context: %s\n", SDL_GetError());
-        caps.multisample = caps.shader = caps.dxt5 = false;
-        caps.quality_count = 0;
-        caps.max_anisotropy = 1;
-        return;
-    }
-    caps.shader = true; // a 3.3 core context runs the bloom shaders
-    caps.dxt5 = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
-    caps.max_anisotropy = 1;
-    if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
-        GLfloat level = 1;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &level);
-        caps.max_anisotropy = std::clamp(static_cast<int>(level), 1, 16);
-    }
-    GLint max_samples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    SDL_GL_MakeCurrent(probe.window, nullptr);
-    caps.quality_count = CountMultisampleLevels(max_samples);
+    const CVGraphicsCaps graphics = VProbeGraphics();
+    caps.shader = graphics.context;
+    caps.dxt5 = graphics.dxt5;
+    caps.max_anisotropy = graphics.max_anisotropy;
+    caps.quality_count = graphics.multisample_levels;
     caps.multisample = caps.quality_count > 0;
-    SetContextAttributes(0);
 }
 
 // Screen sizes of display 0. The game runs in a window by default, so the
@@ -303,7 +244,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool imgui_ = false;
-    GLuint picture_ = 0;
+    CVPicture picture_;
     ImFont* title_font_ = nullptr;
     CVLauncherView view_ = CVLauncherView::Start;
     std::unique_ptr<CVOptionsModel> options_;
@@ -317,8 +258,7 @@ CVLauncherWindow::~CVLauncherWindow() {
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
     }
-    if (picture_)
-        glDeleteTextures(1, &picture_);
+    picture_.release(); // while the context exists
     if (context_)
         SDL_GL_DeleteContext(context_);
     if (window_)
@@ -326,7 +266,7 @@ CVLauncherWindow::~CVLauncherWindow() {
 }
 
 bool CVLauncherWindow::open() {
-    SetContextAttributes(0);
+    CVGraphics::PrepareWindowAttributes(0);
     window_ = SDL_CreateWindow("Halcyra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kStartWidth, kStartHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window_ || !(context_ = SDL_GL_CreateContext(window_))) {
@@ -364,12 +304,7 @@ bool CVLauncherWindow::open() {
     imgui_ = true;
 
     std::vector<std::uint32_t> pixels = DrawPicture(kPictureWidth, kPictureHeight);
-    glGenTextures(1, &picture_);
-    glBindTexture(GL_TEXTURE_2D, picture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPictureWidth, kPictureHeight, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels.data());
+    picture_.upload(kPictureWidth, kPictureHeight, pixels.data());
     return true;
 }
 
@@ -436,9 +371,7 @@ bool CVLauncherWindow::run() {
         ImGui::Render();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
-        glViewport(0, 0, w, h);
-        glClearColor(0.07f, 0.08f, 0.10f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        VClearFrame(w, h, 0.07f, 0.08f, 0.10f);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window_);
     }
@@ -453,7 +386,7 @@ void CVLauncherWindow::draw_start() {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImVec2 origin = ImGui::GetCursorScreenPos();
-    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(picture_)),
+    ImGui::Image(reinterpret_cast<ImTextureID>(picture_.handle()),
                  ImVec2(kPictureWidth, kPictureHeight), ImVec2(0, 0), ImVec2(1, 1),
                  ImVec4(1, 1, 1, 1), ImVec4(0.35f, 0.40f, 0.50f, 1));
     if (title_font_) {

@@ -8,8 +8,8 @@
 // action unbound.
 #include "Velox/files/VActions.h"
 
-#include "Velox/files/VFile.h"
 #include "Velox/core/VText.h"
+#include "Velox/files/VFile.h"
 
 #include <array>
 

@@ -19,9 +19,9 @@
 // GodMode and AllLevels lines appear only when they are on.
 #include "Velox/files/VConfig.h"
 
-#include "Velox/files/VFile.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
+#include "Velox/files/VFile.h"
 
 #include <algorithm>
 #include <climits>

@@ -10,10 +10,10 @@
 // that many bytes. A read that would pass the end is refused and sets failed().
 #include "Velox/files/VFile.h"
 
-#include "Velox/files/VArchive.h"
-#include "Velox/files/VPath.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VArchive.h"
+#include "Velox/files/VPath.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,10 +7,10 @@
 // "001" .. "016" whatever the file said.
 #include "Velox/files/VStrings.h"
 
-#include "Velox/files/VFile.h"
 #include "Velox/core/VNameMap.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VFile.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #include "Velox/render/VEffectManager.h"
 
-#include "Velox/render/VEffectFile.h"
-#include "Velox/files/VFile.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VFile.h"
+#include "Velox/render/VEffectFile.h"
 
 #include <epoxy/gl.h>
 

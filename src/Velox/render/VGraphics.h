@@ -80,8 +80,10 @@ public:
     void destroy();
     bool created() const { return window_ != nullptr; }
 
-    // GL attributes for the window about to be created: multisampling with the
-    // given sample count (0 = none). The application tries 8, then 4, then 0.
+    // GL attributes for the window about to be created, from SDL's defaults:
+    // OpenGL 3.3 core, double-buffered, 24-bit depth, multisampling with the
+    // given sample count (0 = none). Every window with a context uses them (the
+    // game's, the launcher's and the hardware probe's).
     static void PrepareWindowAttributes(int samples);
 
     // --- camera. The sound listener is the game's to move (CVAudio::set_listener).
@@ -170,6 +172,11 @@ public:
         int effect_binds = 0;
         int world_opaque = 0, world_translucent = 0, cockpit_opaque = 0, cockpit_translucent = 0,
             screen_batches = 0;
+        // With profiling: seconds spent drawing the world and cockpit lists and
+        // in the post effects, as wall time and as CPU time of all the
+        // process's threads (a software renderer's workers included).
+        double lists_seconds = 0, lists_cpu_seconds = 0;
+        double post_seconds = 0, post_cpu_seconds = 0;
     };
     const Stats& stats() const { return stats_; }
     // Cached geometries holding GPU buffers of this device (they are released
@@ -177,6 +184,10 @@ public:
     std::size_t geometry_uploads() const;
     // Deletes the GPU buffers of a cached geometry (the geometry's release hook).
     void release_geometry(const CVGeometry& geometry);
+    // Benchmarks: while on, each frame waits for the GPU before and after its
+    // lists and each post effect, to time them in stats(). The waits cost frame
+    // time, so it is off by default.
+    void set_profiling(bool on) { profiling_ = on; }
 
     // Queued parts of this frame (what render_frame will draw), for tests.
     struct Entry {
@@ -243,6 +254,7 @@ private:
     std::vector<std::uint16_t> screen_indices_;
     Stats stats_;
     bool restore_pending_ = false;
+    bool profiling_ = false;
 };
 
 extern CVGraphics g_graphics;

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -30,6 +32,40 @@ const CVPassStates kTranslucentStates = {
     1, VBlend::SrcAlpha, VBlend::One, static_cast<int>(VCull::None), 1, 0};
 const CVPassStates kScreenStates = {
     1, VBlend::SrcAlpha, VBlend::InvSrcAlpha, static_cast<int>(VCull::None), 0, 0};
+
+double ClockSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A timed stretch of a profiled frame: it waits for the GPU at both ends and
+// adds its wall and process CPU time to the totals. Does nothing when off.
+class CVProfiledSection {
+public:
+    CVProfiledSection(bool on, double& wall, double& cpu)
+        : wall_(on ? &wall : nullptr), cpu_(&cpu) {
+        if (!wall_)
+            return;
+        glFinish();
+        wall_start_ = ClockSeconds(CLOCK_MONOTONIC);
+        cpu_start_ = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    }
+    ~CVProfiledSection() {
+        if (!wall_)
+            return;
+        glFinish();
+        *wall_ += ClockSeconds(CLOCK_MONOTONIC) - wall_start_;
+        *cpu_ += ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start_;
+    }
+    CVProfiledSection(const CVProfiledSection&) = delete;
+    CVProfiledSection& operator=(const CVProfiledSection&) = delete;
+
+private:
+    double* wall_;
+    double* cpu_;
+    double wall_start_ = 0, cpu_start_ = 0;
+};
 
 } // namespace
 
@@ -279,6 +315,8 @@ Status CVGraphics::render_frame(bool present) {
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    std::optional<CVProfiledSection> lists;
+    lists.emplace(profiling_, stats_.lists_seconds, stats_.lists_cpu_seconds);
     // Stream the CPU-built geometry of every list in one upload.
     b.stream_vertices.clear();
     b.stream_indices.clear();
@@ -312,13 +350,18 @@ Status CVGraphics::render_frame(bool present) {
     }
     glBindSampler(0, 0);
     glBindSampler(1, 0);
+    lists.reset();
 
     // Radial blur, then motion blur over the result.
     bool motion = post_->motion_blur_ready() && g_settings.motion_blur > 0;
-    if (radial_active() && post_->radial_ready())
+    if (radial_active() && post_->radial_ready()) {
+        CVProfiledSection timed(profiling_, stats_.post_seconds, stats_.post_cpu_seconds);
         post_->radial_blur(scene, 2.0f * (smoothed_zoom_ * 0.005f - 1.0f));
-    if (motion)
+    }
+    if (motion) {
+        CVProfiledSection timed(profiling_, stats_.post_seconds, stats_.post_cpu_seconds);
         post_->motion_blur(scene, g_settings.motion_blur, blur_tint_);
+    }
     b.reset_cache();
     glBindFramebuffer(GL_FRAMEBUFFER, scene);
     glViewport(0, 0, b.target_width, b.target_height);
@@ -342,14 +385,18 @@ Status CVGraphics::render_frame(bool present) {
                           b.target_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    if (g_settings.bloom)
+    if (g_settings.bloom) {
+        CVProfiledSection timed(profiling_, stats_.post_seconds, stats_.post_cpu_seconds);
         post_->bloom(0);
+    }
     b.reset_cache();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, b.target_width, b.target_height);
     draw_screen_layer();
-    if (g_settings.sharpen)
+    if (g_settings.sharpen) {
+        CVProfiledSection timed(profiling_, stats_.post_seconds, stats_.post_cpu_seconds);
         post_->sharpen(0);
+    }
     b.reset_cache();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);

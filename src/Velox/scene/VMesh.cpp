@@ -21,9 +21,9 @@
 // refused (a hostile file could otherwise exhaust the stack).
 #include "Velox/scene/VMesh.h"
 
-#include "Velox/scene/VGeometryCache.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/scene/VGeometryCache.h"
 #include "Velox/scene/VVertexEffects.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 // positions serve to size its box.
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/scene/VDrawable.h"
 
 #include <cstdint>
 #include <memory>

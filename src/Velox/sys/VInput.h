@@ -21,8 +21,8 @@
 // Test hook (environment): VELOX_TRACE_INPUT=1 traces every command sent.
 #pragma once
 
-#include "Velox/files/VActions.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/files/VActions.h"
 
 #include <array>
 #include <cstdint>

@@ -45,8 +45,13 @@ bool VEnterGameDirectory() {
     return ok;
 }
 
+// The message goes to standard error as well: a box can fail to appear (no
+// display, an X server without the core fonts, no dialog helper under
+// Wayland), and the player started from a terminal still reads why.
 void VShowErrorBox(const char* caption, const char* text) {
     Trace("message box \"%s\": %s\n", caption, text);
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fflush(stderr);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0)
         Trace("message box: %s\n", SDL_GetError());
 }

@@ -23,8 +23,8 @@ private:
 // finds its data whatever folder it was started from. False when it cannot.
 bool VEnterGameDirectory();
 
-// Shows a modal error box; returns when the user dismissed it (or at once when
-// no display can show it).
+// Shows a modal error box and writes "caption: text" to standard error; returns
+// when the user dismissed the box (or at once when no display can show it).
 void VShowErrorBox(const char* caption, const char* text);
 
 // Reads the web address of a shortcut file: the "URL=" line of an Internet

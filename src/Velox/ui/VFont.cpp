@@ -18,10 +18,10 @@
 // and the page width, so a text's width is always a finite number.
 #include "Velox/ui/VFont.h"
 
-#include "Velox/files/VFile.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VFile.h"
 
 #include <algorithm>
 #include <cmath>

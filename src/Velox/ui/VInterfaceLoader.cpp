@@ -31,12 +31,12 @@
 // skipped; a block left open at the end of the file is lost.
 #include "Velox/ui/VInterfaceLoader.h"
 
-#include "Velox/files/VFile.h"
-#include "Velox/ui/VInterface.h"
 #include "Velox/core/VSettings.h"
-#include "Velox/files/VStrings.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VFile.h"
+#include "Velox/files/VStrings.h"
+#include "Velox/ui/VInterface.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "Velox/render/local/VPostEffects.h"
 
-#include "Velox/render/VEffectManager.h"
 #include "Velox/core/VMath.h"
-#include "Velox/render/local/VRenderBackend.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/VEffectManager.h"
+#include "Velox/render/local/VRenderBackend.h"
 
 #include <epoxy/gl.h>
 
