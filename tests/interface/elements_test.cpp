@@ -1,7 +1,7 @@
 #include "interface_fixture.h"
 
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <cmath>
 #include <string>

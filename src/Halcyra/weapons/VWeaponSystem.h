@@ -24,7 +24,7 @@ struct CVPlayerView {
     D3DXVECTOR3 look_at{0, 0, 1};
     D3DXVECTOR3 up{0, 1, 0};
     D3DXMATRIX orientation = D3DXMATRIX::Identity(); // the ship's accumulated rotation
-    bool chase_view = false;                          // toggled by the view keys
+    bool chase_view = false;                         // toggled by the view keys
 };
 
 class CVWeaponSystem {

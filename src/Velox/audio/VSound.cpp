@@ -1,9 +1,9 @@
 #include "Velox/audio/VSound.h"
 
+#include "Velox/audio/VWave.h"
 #include "Velox/core/VFrameClock.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
-#include "Velox/audio/VWave.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -1,7 +1,7 @@
 #include "Velox/sys/VInput.h"
 
-#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/sys/VScancodes.h"

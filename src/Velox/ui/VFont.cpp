@@ -161,7 +161,8 @@ std::unique_ptr<CVFont> LoadFont(std::string_view file, std::string_view texture
     CVFile data(path);
     if (Failed(data.load()))
         return nullptr;
-    std::unique_ptr<CVFont> font = ParseFont(file, data.data(), static_cast<std::size_t>(data.size()));
+    std::unique_ptr<CVFont> font =
+        ParseFont(file, data.data(), static_cast<std::size_t>(data.size()));
     if (!font)
         return nullptr;
     CVInterfaceServices& services = VInterfaceServices();

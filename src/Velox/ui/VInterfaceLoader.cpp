@@ -66,24 +66,24 @@ std::unique_ptr<CVWindow> BuildElement(const CVElementDescription& d) {
     float sy = g_settings.interface_scale_y;
     std::unique_ptr<CVWindow> element;
     if (d.tag == "window" || d.tag == "cursor") {
-        element = std::make_unique<CVWindow>(d.value("name"), d.scaled("width", sx), d.scaled("height", sy),
-                               d.scaled("tx", sx), d.scaled("ty", sy), d.scaled("twidth", sx),
-                               d.scaled("theight", sy));
+        element = std::make_unique<CVWindow>(
+            d.value("name"), d.scaled("width", sx), d.scaled("height", sy), d.scaled("tx", sx),
+            d.scaled("ty", sy), d.scaled("twidth", sx), d.scaled("theight", sy));
     } else if (d.tag == "button") {
-        element = std::make_unique<CVButton>(d.value("name"), d.scaled("width", sx), d.scaled("height", sy),
-                               d.scaled("tx", sx), d.scaled("ty", sy), d.scaled("twidth", sx),
-                               d.scaled("theight", sy), d.scaled("lx", sx), d.scaled("ly", sy),
-                               d.scaled("px", sx), d.scaled("py", sy));
+        element = std::make_unique<CVButton>(
+            d.value("name"), d.scaled("width", sx), d.scaled("height", sy), d.scaled("tx", sx),
+            d.scaled("ty", sy), d.scaled("twidth", sx), d.scaled("theight", sy), d.scaled("lx", sx),
+            d.scaled("ly", sy), d.scaled("px", sx), d.scaled("py", sy));
     } else if (d.tag == "textbox") {
         // Scaled sizes are truncated; a float beyond the int range stays inside it.
         auto whole = [](float v) {
             return static_cast<int>(std::fmax(std::fmin(v, 2147483520.0f), -2147483520.0f));
         };
         float speed = std::strtof(d.value("speed").c_str(), nullptr);
-        element = std::make_unique<CVTextBox>(d.value("name"), whole(d.scaled("width", sx)),
-                                whole(d.scaled("height", sy)), d.value("normal"), d.value("lit"),
-                                d.value("pressed"), d.integer("linespace"),
-                                d.integer("centered") != 0, d.integer("typing") != 0, speed);
+        element = std::make_unique<CVTextBox>(
+            d.value("name"), whole(d.scaled("width", sx)), whole(d.scaled("height", sy)),
+            d.value("normal"), d.value("lit"), d.value("pressed"), d.integer("linespace"),
+            d.integer("centered") != 0, d.integer("typing") != 0, speed);
     } else {
         return nullptr;
     }
