@@ -16,6 +16,7 @@
 #include "VForge.h"
 #include "VForgeImage.h"
 #include "VForgeParams.h"
+#include "Velox/core/VNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,7 @@ bool ParseStyle(const CVParamRecord& record, FontStyle& style) {
         return false;
     style.name = record.fields[0];
     style.face = record.fields[1];
-    style.size = std::atoi(record.fields[2].c_str());
+    style.size = VReadInt(record.fields[2]);
     style.top = ParseColor(record.fields[3]);
     style.bottom = ParseColor(record.fields[4]);
     style.outline = record.fields[5] != "-";

@@ -22,6 +22,7 @@
 #include "forge_ships.h"
 #include "VForge.h"
 #include "VForgeParams.h"
+#include "Velox/core/VNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,9 +39,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 bool Number(const CVParamRecord& r, std::size_t i, float& out) {
     if (i >= r.fields.size())
         return false;
-    char* end = nullptr;
-    out = std::strtof(r.fields[i].c_str(), &end);
-    return end && *end == 0 && std::isfinite(out);
+    return VParseFloat(r.fields[i], out);
 }
 
 CVColor Color(const std::string& text) {

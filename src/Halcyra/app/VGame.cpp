@@ -5,13 +5,14 @@
 #include "Velox/core/VCommand.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/audio/VMusic.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VTrace.h"
 
 #include <cstdlib>
 
 VGame::VGame() {
     if (const char* frames = std::getenv("VELOX_EXIT_AFTER_FRAMES"); frames && *frames)
-        exit_after_frames_ = std::atol(frames);
+        exit_after_frames_ = VReadInt(frames);
 }
 
 VGame::~VGame() {

@@ -6,6 +6,7 @@
 #include "Velox/files/VFile.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/audio/VMusic.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/files/VStrings.h"
 #include "Velox/core/VTrace.h"
@@ -22,7 +23,7 @@ float g_last_time_scale = 1.0f;
 
 CVApplication::CVApplication() {
     if (const char* fixed = std::getenv("VELOX_FRAME_TIME"); fixed && *fixed)
-        fixed_frame_time_ = static_cast<float>(std::atof(fixed));
+        fixed_frame_time_ = VReadFloat(fixed, -1.0f, 3600.0f);
 }
 
 CVApplication::~CVApplication() {

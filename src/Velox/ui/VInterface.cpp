@@ -6,13 +6,12 @@
 #include "Velox/render/VGraphics.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -51,24 +50,6 @@ CVInterfaceServices& VInterfaceServices() {
 
 void VSetInterfaceServices(CVInterfaceServices* services) {
     g_services = services ? services : &g_engine_services;
-}
-
-int InterfaceAtoi(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1; // saturate, keep reading digits
-    }
-    if (negative)
-        return static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
 // ---------------------------------------------------------------------------
@@ -497,7 +478,7 @@ Status CVInterface::update(float dt) {
             for (const CVCommand& message : *mouse) {
                 std::vector<std::string> fields = SplitArguments(message.arguments);
                 auto field = [&](std::size_t i) {
-                    return i < fields.size() ? InterfaceAtoi(fields[i]) : 0;
+                    return i < fields.size() ? VReadInt(fields[i]) : 0;
                 };
                 if (message.command == "move")
                     mouse_move(field(0), field(1));
