@@ -42,8 +42,7 @@ constexpr int kBufferFrames = 8192;
 constexpr std::size_t kMaxDecodedSamples = std::size_t(48000) * 2 * 60 * 30;
 
 Status MusicError(int line, const char* what, const char* description) {
-    Trace("DXError if %s on line %d\n%s\n%s\n", "VMusic.cpp", line, what,
-          description ? description : "");
+    TraceError(__FILE__, line, what, description);
     return E_FAIL;
 }
 

@@ -50,10 +50,14 @@ void Trace(const char* format, ...) {
     TraceText(buffer);
 }
 
-void TraceError(const char* module, int line, Status status) {
-    const char* slash = std::strrchr(module, '/');
-    Trace("DXError if %s on line %d\n%s\n%s\n", slash ? slash + 1 : module, line,
-          StatusName(status), StatusDescription(status));
+void TraceError(const char* file, int line, const char* name, const char* description) {
+    const char* slash = std::strrchr(file, '/');
+    Trace("DXError if %s on line %d\n%s\n%s\n", slash ? slash + 1 : file, line, name ? name : "",
+          description ? description : "");
+}
+
+void TraceError(const char* file, int line, Status status) {
+    TraceError(file, line, StatusName(status), StatusDescription(status));
 }
 
 CVTraceCapture::CVTraceCapture() {

@@ -493,14 +493,14 @@ Status CVInterface::update(float dt) {
     for (CVWindow* element : elements_) {
         result = element->update(dt);
         if (Failed(result)) {
-            TraceError("Velox/VInterface", __LINE__, result);
+            VELOX_TRACE_ERROR(result);
             return result;
         }
     }
     if (current_cursor_) {
         result = current_cursor_->update(dt);
         if (Failed(result)) {
-            TraceError("Velox/VInterface", __LINE__, result);
+            VELOX_TRACE_ERROR(result);
             return result;
         }
     }
