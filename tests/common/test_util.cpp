@@ -5,9 +5,11 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 CVTempDir::CVTempDir(bool enter) : entered_(enter) {
@@ -41,6 +43,22 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+CVFileSizeLimit::CVFileSizeLimit(unsigned long bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    saved_current_ = limit.rlim_cur;
+    saved_maximum_ = limit.rlim_max;
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+CVFileSizeLimit::~CVFileSizeLimit() {
+    rlimit limit{saved_current_, saved_maximum_};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, saved_handler_);
 }
 
 std::string CVTestDevice::open(const char* title, int width, int height) {

@@ -27,6 +27,20 @@ private:
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 
+// While alive, no file of the process can grow beyond `bytes` (a disk that is
+// full): a write past it fails with EFBIG instead of stopping the process.
+class CVFileSizeLimit {
+public:
+    explicit CVFileSizeLimit(unsigned long bytes);
+    ~CVFileSizeLimit();
+    CVFileSizeLimit(const CVFileSizeLimit&) = delete;
+    CVFileSizeLimit& operator=(const CVFileSizeLimit&) = delete;
+
+private:
+    unsigned long saved_current_, saved_maximum_; // the limit before
+    void (*saved_handler_)(int);
+};
+
 struct SDL_Window;
 
 // The engine's device (g_graphics) on a hidden window, for tests that draw

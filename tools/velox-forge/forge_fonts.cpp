@@ -15,6 +15,7 @@
 // then one line per cell, "<byte>\t<width - 1>": the loader adds one pixel.
 #include "VForge.h"
 #include "VForgeImage.h"
+#include "VForgeMesh.h"
 #include "VForgeParams.h"
 #include "Velox/core/VNumber.h"
 
@@ -22,7 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -156,16 +157,12 @@ bool ForgeFont(const FontStyle& style, const CVForgePaths& paths) {
     if (!page.save(texture))
         return false;
     std::string table = paths.output + "/Interface/Fonts/" + style.name + ".fnt";
-    std::ofstream out(table, std::ios::binary);
+    std::ostringstream out;
     out << "width\t" << page_width << "\nheight\t" << page_height << "\nx\t" << cell_width
         << "\ny\t" << line_height << "\n";
     for (int c = 0; c < kCells; ++c)
         out << CellByte(c) << "\t" << std::max(0, cells[c].width - 1) << "\n";
-    if (!out) {
-        std::fprintf(stderr, "velox-forge: cannot write %s\n", table.c_str());
-        return false;
-    }
-    return true;
+    return WriteTextFile(table, out.str());
 }
 
 } // namespace
