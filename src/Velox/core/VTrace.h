@@ -12,6 +12,9 @@
 // and description of a status, or those a library gives for its own error.
 //
 // Tests capture the lines with CVTraceCapture.
+//
+// Any thread may trace (the music decoders do): each text goes out whole, one
+// at a time, in the order the threads hand them over.
 #pragma once
 
 #include "Velox/core/VStatus.h"
@@ -39,13 +42,13 @@ public:
     CVTraceCapture& operator=(const CVTraceCapture&) = delete;
 
     // Everything traced so far, as one text.
-    const std::string& text() const { return text_; }
+    std::string text() const;
     bool contains(const std::string& fragment) const;
-    void clear() { text_.clear(); }
+    void clear();
 
 private:
     friend void TraceText(const char* text);
-    std::string text_;
+    std::string text_; // guarded by the trace's lock
 };
 
 // Writes a text that is already formatted (used by Trace and by readers that echo data).
