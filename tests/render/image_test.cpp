@@ -9,6 +9,7 @@
 #include "render_fixtures.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
@@ -369,6 +370,29 @@ TEST_F(Image, TextureOptions) {
     EXPECT_FALSE(textures.get("bad.png"));
     EXPECT_TRUE(trace.contains("texture bad.png not found\n"));
     auto model = load("quad.adf"); // the compressed texture still draws red
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 255, 0, 0);
+}
+
+TEST_F(Image, Dxt5WithoutDriverSupportLoadsUncompressed) {
+    g_settings.dxt5 = true;
+    create();
+    CVTextureManager& textures = *graphics_->textures();
+    EXPECT_TRUE(textures.compression_supported()) << "Mesa takes S3TC textures";
+    textures.set_compression_supported(false); // a driver without them
+    CVTraceCapture trace;
+    CVTexture* red = textures.get("red.png");
+    CVTexture* blue = textures.get("blue.png");
+    ASSERT_TRUE(red && blue);
+    EXPECT_FALSE(red->compressed || blue->compressed);
+    GLint compressed = 1;
+    glBindTexture(GL_TEXTURE_2D, red->id);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(compressed, GL_FALSE);
+    EXPECT_EQ(trace.text(), "DXT5 textures are not supported: loading them uncompressed\n")
+        << "traced once";
+    auto model = load("quad.adf");
     submit(*model);
     EXPECT_PIXEL_NEAR(centre(frame()), 255, 0, 0);
 }

@@ -113,7 +113,8 @@ GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool
 
 } // namespace
 
-CVTextureManager::CVTextureManager() = default;
+CVTextureManager::CVTextureManager()
+    : compression_supported_(epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {}
 
 CVTextureManager::~CVTextureManager() {
     for (auto& [name, texture] : textures_)
@@ -150,6 +151,12 @@ CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool f
     texture->width = width;
     texture->height = height;
     texture->compressed = g_settings.dxt5 && !keep_format;
+    if (texture->compressed && !compression_supported_) {
+        texture->compressed = false;
+        if (!fallback_traced_)
+            Trace("DXT5 textures are not supported: loading them uncompressed\n");
+        fallback_traced_ = true;
+    }
     int levels = 0;
     texture->id = Upload(rgba, width, height, texture->compressed, levels);
     if (g_settings.low_tex && !full_detail && levels > 1) {
