@@ -64,8 +64,10 @@ private:
     bool fallback_traced_ = false;
 };
 
-// Decodes a picture file held in memory into RGBA rows (top row first).
-// Bounds-checked: false (and nothing written) for data that is not a picture.
+// Decodes a picture file held in memory (TGA, PNG, JPG, BMP) into RGBA rows
+// (top row first), at most 16384 pixels a side and 16384 pixels for each byte
+// of the file. Bounds-checked: false (and nothing written) for data that is not
+// such a picture.
 bool VDecodeImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& rgba,
                   int& width, int& height);
 
