@@ -7,6 +7,7 @@
 #include "audio_fixtures.h"
 #include "test_util.h"
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -127,6 +128,17 @@ TEST_F(MusicTest, ReloadKeepsThePlayingFlagAndVolumeFollowsTheLaw) {
     music_.set_volume(0.0f);
     EXPECT_EQ(music_.attenuation(), -7000);
     g_settings = saved;
+}
+
+TEST_F(MusicTest, TheDecodingThreadLeavesTheMainThreadsMixerErrorsAlone) {
+    ASSERT_EQ(music_.load_track("long.mp3", true), S_OK);
+    ASSERT_EQ(music_.run(), S_OK);
+    alGetError();
+    alSourcef(0xDEAD, AL_GAIN, 1.0f); // no such voice: an error for the main thread's check
+    Sleep(150);                       // the feeder turns every 10 ms meanwhile
+    EXPECT_EQ(alGetError(), AL_INVALID_NAME);
+    EXPECT_EQ(music_.service(), S_OK) << "the feeder met no failure of its own";
+    EXPECT_TRUE(music_.running());
 }
 
 TEST_F(MusicTest, DestructionTracesItsSteps) {

@@ -5,10 +5,12 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <sys/resource.h>
 #include <unistd.h>
 
 CVTempDir::CVTempDir(bool enter) : entered_(enter) {
@@ -47,6 +49,22 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 bool GLRequired() {
     const char* required = std::getenv("VELOX_REQUIRE_GL");
     return required && std::string_view(required) == "1";
+}
+
+CVFileSizeLimit::CVFileSizeLimit(unsigned long bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    saved_current_ = limit.rlim_cur;
+    saved_maximum_ = limit.rlim_max;
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+CVFileSizeLimit::~CVFileSizeLimit() {
+    rlimit limit{saved_current_, saved_maximum_};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, saved_handler_);
 }
 
 std::string CVTestDevice::open(const char* title, int width, int height) {

@@ -29,6 +29,20 @@ private:
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 
+// While alive, no file of the process can grow beyond `bytes` (a disk that is
+// full): a write past it fails with EFBIG instead of stopping the process.
+class CVFileSizeLimit {
+public:
+    explicit CVFileSizeLimit(unsigned long bytes);
+    ~CVFileSizeLimit();
+    CVFileSizeLimit(const CVFileSizeLimit&) = delete;
+    CVFileSizeLimit& operator=(const CVFileSizeLimit&) = delete;
+
+private:
+    unsigned long saved_current_, saved_maximum_; // the limit before
+    void (*saved_handler_)(int);
+};
+
 struct SDL_Window;
 
 // True when VELOX_REQUIRE_GL=1: a test that needs an OpenGL device fails

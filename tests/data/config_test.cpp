@@ -92,6 +92,30 @@ TEST_F(Config, Values) {
     EXPECT_NE(ConfigText().find("\nFullScreen 1\n"), std::string::npos);
 }
 
+TEST_F(Config, FloatsAreKeptInTheirRange) {
+    struct Case {
+        const char* line;
+        float CVSettings::*value;
+        float expected;
+    } cases[] = {
+        {"MusicVolume nan", &CVSettings::music_volume, 0.0f},
+        {"MusicVolume inf", &CVSettings::music_volume, 1.0f},
+        {"SoundVolume -inf", &CVSettings::sound_volume, 0.0f},
+        {"SoundVolume 1e300", &CVSettings::sound_volume, 1.0f},
+        {"MotionBlur 2", &CVSettings::motion_blur, 1.0f},
+        {"MotionBlur -nan", &CVSettings::motion_blur, 0.0f},
+        {"Mouse 1e30", &CVSettings::mouse, 10.0f},
+        {"Mouse -5", &CVSettings::mouse, -1.0f},
+        {"Mouse nan", &CVSettings::mouse, 0.0f},
+        {"Mouse -0.5", &CVSettings::mouse, -0.5f},
+    };
+    for (const Case& c : cases) {
+        g_settings = CVSettings();
+        Parse(c.line);
+        EXPECT_EQ(g_settings.*c.value, c.expected) << c.line;
+    }
+}
+
 TEST_F(Config, WrittenText) {
     EXPECT_EQ(ConfigText(), kDefaultFile);
 

@@ -5,12 +5,15 @@
 
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VArchive.h"
+#include "Velox/files/VAtomicWrite.h"
 #include "Velox/files/VFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -129,6 +132,33 @@ TEST_F(FileLayer, WriterRoundTripThroughATemporaryFile) {
     CVTraceCapture trace;
     EXPECT_EQ(CVFileWriter("missing\\folder\\x.dat").save(), E_FAIL);
     EXPECT_TRUE(trace.contains("Can't write file"));
+}
+
+TEST(AtomicWrite, TheFileIsReplacedWholeOrLeftAsItWas) {
+    CVTempDir dir(true);
+    ASSERT_EQ(VWriteFileAtomic("a.cfg", "first", 5), S_OK);
+    ASSERT_EQ(VWriteFileAtomic("a.cfg", "second", 6), S_OK);
+    EXPECT_EQ(ReadWholeFile("a.cfg"), "second");
+    EXPECT_FALSE(std::filesystem::exists("a.cfg.tmp"));
+
+    EXPECT_EQ(VWriteFileAtomic("no/such/folder/a.cfg", "x", 1), E_FAIL);
+    EXPECT_EQ(errno, ENOENT);
+
+    // A target that cannot be replaced: the rename fails, the temporary goes.
+    dir.write("folder/inside.txt", "kept");
+    EXPECT_EQ(VWriteFileAtomic("folder", "x", 1), E_FAIL);
+    EXPECT_EQ(ReadWholeFile("folder/inside.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::exists("folder.tmp"));
+
+    // The disk fills up in the middle of the write.
+    const std::string big(4096, 'n');
+    {
+        CVFileSizeLimit full(100);
+        EXPECT_EQ(VWriteFileAtomic("a.cfg", big.data(), big.size()), E_FAIL);
+        EXPECT_EQ(errno, EFBIG);
+    }
+    EXPECT_EQ(ReadWholeFile("a.cfg"), "second");
+    EXPECT_FALSE(std::filesystem::exists("a.cfg.tmp"));
 }
 
 TEST_F(FileLayer, SequentialReadsStopAtTheEnd) {

@@ -175,6 +175,25 @@ TEST(FxArt, ParameterFileSkipsBadRecordsAndKeepsGoodOnes) {
               ReadWholeFile(again.path() / "Textures" / "good.tga"));
 }
 
+TEST(FxArt, APictureThatCannotBeWrittenWholeLeavesTheOldFile) {
+    CVTempDir dir;
+    for (const char* name : {"old.tga", "old.png"}) {
+        const fs::path path = dir.path() / name;
+        ASSERT_TRUE(CVImage(2, 2, ParseColor("#ff0000")).save(path.string()));
+        const std::string before = ReadWholeFile(path);
+        CVImage noise(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noise.set(x, y, {float((x * 7 + y * 13) % 17) / 16, float(x) / 63, 0.5f, 1});
+        {
+            CVFileSizeLimit full(before.size() + 20); // the disk fills during the write
+            EXPECT_FALSE(noise.save(path.string())) << name;
+        }
+        EXPECT_EQ(ReadWholeFile(path), before) << name;
+        EXPECT_FALSE(fs::exists(path.string() + ".tmp")) << name;
+    }
+}
+
 TEST(FxArt, ShippedParametersMakeTheFixedTextures) {
     CVTempDir output;
     CVForgePaths paths{std::string(VELOX_SOURCE_DIR) + "/data/forge", output.path().string(), "",

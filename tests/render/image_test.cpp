@@ -404,6 +404,29 @@ TEST_F(Image, TextureOptions) {
     EXPECT_PIXEL_NEAR(centre(frame()), 255, 0, 0);
 }
 
+TEST_F(Image, Dxt5WithoutDriverSupportLoadsUncompressed) {
+    g_settings.dxt5 = true;
+    create();
+    CVTextureManager& textures = *graphics_->textures();
+    EXPECT_TRUE(textures.compression_supported()) << "Mesa takes S3TC textures";
+    textures.set_compression_supported(false); // a driver without them
+    CVTraceCapture trace;
+    CVTexture* red = textures.get("red.png");
+    CVTexture* blue = textures.get("blue.png");
+    ASSERT_TRUE(red && blue);
+    EXPECT_FALSE(red->compressed || blue->compressed);
+    GLint compressed = 1;
+    glBindTexture(GL_TEXTURE_2D, red->id);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(compressed, GL_FALSE);
+    EXPECT_EQ(trace.text(), "DXT5 textures are not supported: loading them uncompressed\n")
+        << "traced once";
+    auto model = load("quad.adf");
+    submit(*model);
+    EXPECT_PIXEL_NEAR(centre(frame()), 255, 0, 0);
+}
+
 TEST_F(Image, FsaaQualityIsClampedAndTheSceneResolved) {
     g_settings.fsaa = true;
     g_settings.quality = 99;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -99,6 +100,42 @@ TEST(VertexEffects, FactoryReadsParametersByKind) {
     EXPECT_FLOAT_EQ(dynamic_cast<CVMovingTexEffect&>(*moving).speed_v, 0); // missing: 0
     EXPECT_EQ(dynamic_cast<CVFlickEffect&>(*flick).maximum, 20);
     EXPECT_FALSE(VCreateVertexEffect("wobble", {"1"}));
+}
+
+TEST(VertexEffects, FactoryKeepsEveryNumberInItsRange) {
+    for (const char* text : {"nan", "inf", "-inf", "-1e300"}) {
+        auto effect = VCreateVertexEffect("fade", {text});
+        auto& fade = dynamic_cast<CVFadeEffect&>(*effect);
+        EXPECT_TRUE(std::isfinite(fade.rate)) << text;
+        for (int i = 0; i < 100; ++i)
+            fade.update(0.1f);
+        int alpha = Alpha(fade.transform().color);
+        EXPECT_EQ(alpha, fade.rate <= 0 ? 255 : 0) << text; // no rate or a negative one never fades
+    }
+
+    auto anim_effect = VCreateVertexEffect("anim", {"2147483647", "-3", "nan"});
+    auto& anim = dynamic_cast<CVAnimEffect&>(*anim_effect);
+    EXPECT_EQ(anim.columns, 4096);
+    EXPECT_EQ(anim.rows, 1);
+    EXPECT_EQ(anim.frame_rate, 0.0f);
+    anim.frame_rate = std::numeric_limits<float>::infinity(); // as game code might set it
+    anim.update(0.5f);
+    EXPECT_EQ(anim.frame, 0);
+    auto fast = VCreateVertexEffect("anim", {"4096", "4096", "1e30"});
+    fast->update(1e3f);
+    EXPECT_FLOAT_EQ(dynamic_cast<CVAnimEffect&>(*fast).frame_rate, 1e6f);
+    EXPECT_LT(dynamic_cast<CVAnimEffect&>(*fast).frame, 4096 * 4096);
+
+    auto flick_effect = VCreateVertexEffect("flick", {"inf", "-5", "300"});
+    auto& flick = dynamic_cast<CVFlickEffect&>(*flick_effect);
+    EXPECT_EQ(flick.speed, 1e6f);
+    EXPECT_EQ(flick.minimum, 0);
+    EXPECT_EQ(flick.maximum, 255);
+    for (int i = 0; i < 50; ++i) {
+        flick.update(0.37f);
+        EXPECT_GE(flick.grey(), 0);
+        EXPECT_LE(flick.grey(), 255);
+    }
 }
 
 TEST(VertexEffects, ScreenVerticesInPlace) {

@@ -63,6 +63,27 @@ TEST(CommandBus, ScanSeesMessagesAppendedWhileScanning) {
     EXPECT_EQ(arguments.size(), 81u) << "the scan visits the appended messages too";
 }
 
+TEST(CommandBus, MessageHeldByAScanStaysValidWhenTheReaderSendsToTheSameMailbox) {
+    CVCommandManager bus;
+    bus.send("echo", "ping", "first", 0); // the storage is full after one message
+    const CVMailbox& box = *bus.mailbox("echo");
+    std::vector<std::string> seen;
+    for (const CVCommand& message : box) {
+        if (message.command == "ping")
+            for (int i = 0; i < 40; ++i)
+                bus.send("echo", "pong", std::to_string(i), 0);
+        seen.push_back(message.command + ":" + message.arguments); // read after the sends
+    }
+    ASSERT_EQ(seen.size(), 41u);
+    EXPECT_EQ(seen[0], "ping:first");
+    EXPECT_EQ(seen[40], "pong:39");
+
+    const CVCommand& held = box[0]; // the same by index
+    for (int i = 0; i < 200; ++i)
+        bus.send("echo", "more", "", 0);
+    EXPECT_EQ(held.arguments, "first");
+}
+
 TEST(CommandBus, SweepKeepsOlderMessagesInOrderAndNegativeKeepDoesNotLiveForever) {
     CVCommandManager bus;
     bus.send("box", "a", "", 1);

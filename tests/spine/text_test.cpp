@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ struct Line {
     std::string text;
     bool tag;
     bool operator==(const Line&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Line& line) {
+        return out << (line.tag ? "[" : "\"") << line.text << (line.tag ? "]" : "\"");
+    }
 };
 
 std::vector<Line> ReadAll(std::string_view data) {
@@ -34,18 +38,29 @@ std::vector<std::string> Tokens(std::string_view text, std::string_view separato
 } // namespace
 
 TEST(TextReader, CommentsBlanksAndTags) {
-    const char data[] = "  first line \r\n"
-                        "key value // a comment removes the whole line\n"
-                        "\n\t\n"
-                        "/* block\n"
-                        "hidden\n"
-                        "end */ also hidden\n"
-                        "[Window]\n"
-                        "[x\n"
-                        "last";
-    std::vector<Line> expected = {
-        {"first line", false}, {"Window", true}, {"[x", false}, {"last", false}};
-    EXPECT_EQ(ReadAll(std::string_view(data, sizeof data - 1)), expected);
+    struct Case {
+        const char* data;
+        std::vector<Line> lines;
+    } cases[] = {
+        {"  first line \r\n"
+         "key value // a comment removes the whole line\n"
+         "\n\t\n"
+         "/* block\n"
+         "hidden\n"
+         "end */ also hidden\n"
+         "[Window]\n"
+         "[x\n"
+         "last",
+         {{"first line", false}, {"Window", true}, {"[x", false}, {"last", false}}},
+        // "//" on the closing line must not keep the block open for the rest of the file.
+        {"/* block\nhidden\nend */ // note\nvisible\n", {{"visible", false}}},
+        {"/* a */ // b\nvisible\n", {{"visible", false}}},
+        // "//" before "/*" on a line still opens the block.
+        {"// note /* opens\nhidden\n*/\nafter\n", {{"after", false}}},
+        {"a /* b */ c\nnext\n", {{"next", false}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadAll(c.data), c.lines) << "data: " << c.data;
 }
 
 TEST(TextReader, EmptyTagEndsTheReading) {

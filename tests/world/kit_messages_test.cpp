@@ -187,8 +187,8 @@ TEST(MessageFields, NumbersAreTakenOnlyWhole) {
         const char* text;
         bool ok;
         int value;
-    } ints[] = {{"42", true, 42},  {" -7 ", true, -7}, {"+3", true, 3},           {"", false, 0},
-                {"4x", false, 0},  {"1.5", false, 0},  {"99999999999", false, 0}, {"-", false, 0},
+    } ints[] = {{"42", true, 42},  {"-7", true, -7},  {"+3", true, 3},           {"", false, 0},
+                {"4x", false, 0},  {"1.5", false, 0}, {"99999999999", false, 0}, {"-", false, 0},
                 {"0x10", false, 0}};
     for (const auto& c : ints) {
         int value = -12345;

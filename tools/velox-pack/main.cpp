@@ -16,6 +16,7 @@
 // The archive layout is documented in src/Velox/VArchive.cpp.
 #include "Velox/core/VText.h"
 #include "Velox/files/VArchive.h"
+#include "Velox/files/VAtomicWrite.h"
 #include "Velox/files/VFile.h"
 
 #include <algorithm>
@@ -133,14 +134,8 @@ int Build(const char* folder, const char* archive) {
     out.insert(out.end(), packer.directory.begin(), packer.directory.end());
     out.insert(out.end(), packer.contents.begin(), packer.contents.end());
     // A path given on the command line is a disk path: write it as it is.
-    std::string target = archive, temporary = target + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file && std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    if (file)
-        written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (Failed(VWriteFileAtomic(archive, out.data(), out.size()))) {
         std::fprintf(stderr, "velox-pack: cannot write %s\n", archive);
-        std::remove(temporary.c_str());
         return 1;
     }
     std::printf("%s: %d files, %zu bytes\n", archive, packer.files, out.size());

@@ -1,11 +1,15 @@
 #include "VAudioFile.h"
 
+#include "Velox/files/VAtomicWrite.h"
+
 #include <lame/lame.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -25,7 +29,7 @@ void PutTag(std::vector<unsigned char>& out, const char* tag) {
     out.insert(out.end(), tag, tag + 4);
 }
 
-// Writes the bytes to a temporary file and renames it over `path`.
+// Creates the folder of `path` and writes the bytes there as one step.
 bool WriteAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
                      std::string& error) {
     std::error_code ec;
@@ -33,22 +37,8 @@ bool WriteAtomically(const std::string& path, const std::vector<unsigned char>& 
     if (target.has_parent_path()) {
         std::filesystem::create_directories(target.parent_path(), ec);
     }
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write " + temporary;
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(temporary.c_str());
-        error = "cannot write " + temporary;
-        return false;
-    }
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        error = "cannot rename " + temporary + ": " + ec.message();
+    if (Failed(VWriteFileAtomic(path, bytes.data(), bytes.size()))) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;

@@ -24,10 +24,10 @@
 //   (crackle clicks per second).
 #include "VPatch.h"
 
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VRandom.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -77,30 +77,19 @@ std::vector<std::string_view> SplitWords(std::string_view text) {
     return words;
 }
 
-bool ParseNumber(std::string_view text, double& value) {
-    if (text.empty()) {
-        return false;
-    }
-    if (text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
 namespace {
 
 bool ParseRamp(std::string_view text, SVRamp& ramp) {
     const auto arrow = text.find('>');
     if (arrow == std::string_view::npos) {
-        if (!ParseNumber(text, ramp.from)) {
+        if (!VParseDouble(text, ramp.from)) {
             return false;
         }
         ramp.to = ramp.from;
         return true;
     }
-    return ParseNumber(text.substr(0, arrow), ramp.from) &&
-           ParseNumber(text.substr(arrow + 1), ramp.to);
+    return VParseDouble(text.substr(0, arrow), ramp.from) &&
+           VParseDouble(text.substr(arrow + 1), ramp.to);
 }
 
 // Splits "a:b:c" into its parts.
@@ -137,7 +126,7 @@ bool ParseWave(std::string_view name, EVWave& wave) {
 bool ParseLayerWord(std::string_view key, std::string_view value, SVLayer& layer, double& sweep,
                     double& fsweep, int& curve) {
     double number = 0.0;
-    const bool is_number = ParseNumber(value, number);
+    const bool is_number = VParseDouble(value, number);
     auto positive = [&](double& field) {
         field = number;
         return is_number && number >= 0.0;
@@ -158,8 +147,8 @@ bool ParseLayerWord(std::string_view key, std::string_view value, SVLayer& layer
     }
     if (key == "fm") {
         const auto parts = SplitColons(value);
-        return parts.size() == 2 && ParseNumber(parts[0], layer.fm_ratio) && layer.fm_ratio > 0.0 &&
-               ParseRamp(parts[1], layer.fm_index);
+        return parts.size() == 2 && VParseDouble(parts[0], layer.fm_ratio) &&
+               layer.fm_ratio > 0.0 && ParseRamp(parts[1], layer.fm_index);
     }
     if (key == "vib" || key == "trem") {
         const auto parts = SplitColons(value);
@@ -167,7 +156,7 @@ bool ParseLayerWord(std::string_view key, std::string_view value, SVLayer& layer
             return false;
         }
         double rate = 0.0, depth = 0.0;
-        if (!ParseNumber(parts[0], rate) || !ParseNumber(parts[1], depth) || rate <= 0.0) {
+        if (!VParseDouble(parts[0], rate) || !VParseDouble(parts[1], depth) || rate <= 0.0) {
             return false;
         }
         if (key == "vib") {
@@ -269,7 +258,7 @@ bool ParsePatchSetting(std::string_view key, std::string_view value, SVSoundPatc
     if (key != "layer") {
         for (std::string_view word : words) {
             double number = 0.0;
-            if (!ParseNumber(word, number)) {
+            if (!VParseDouble(word, number)) {
                 error = "\"" + std::string(key) + "\" takes numbers";
                 return false;
             }

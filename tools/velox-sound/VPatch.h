@@ -53,4 +53,4 @@ private:
     int number_ = 0;
 };
 std::vector<std::string_view> SplitWords(std::string_view text);
-bool ParseNumber(std::string_view text, double& value);
+// Numbers of both formats are read whole with VParseDouble (Velox/core/VNumber.h).

@@ -37,6 +37,7 @@
 
 #include "VPatch.h"
 
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VRandom.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ bool ParseToken(std::string_view token, int step, std::vector<SVNoteEvent>& even
     const auto colon = token.find(':');
     if (colon != std::string_view::npos) {
         double n = 0.0;
-        if (!ParseNumber(token.substr(colon + 1), n) || n < 1 || n > 4096 || n != std::floor(n)) {
+        if (!VParseDouble(token.substr(colon + 1), n) || n < 1 || n > 4096 || n != std::floor(n)) {
             error = "bad length in \"" + std::string(token) + "\"";
             return false;
         }
@@ -135,7 +136,7 @@ bool ExpandTokens(const std::vector<std::string_view>& words, std::size_t& i,
             // ExpandTokens stopped after the closing "}*N".
             double count = 0.0;
             const std::string_view close = words[i - 1];
-            if (!ParseNumber(close.substr(2), count) || count < 1 || count > 256 ||
+            if (!VParseDouble(close.substr(2), count) || count < 1 || count > 256 ||
                 count != std::floor(count) || out.size() + group.size() * count > 65536) {
                 error = "a group ends with \"}*N\", N from 1 to 256";
                 return false;
@@ -172,7 +173,7 @@ bool ParseInstrumentSetting(std::string_view key, std::string_view value, SVInst
         return true;
     }
     double number = 0.0;
-    if (!ParseNumber(value, number)) {
+    if (!VParseDouble(value, number)) {
         error = "\"" + std::string(key) + "\" takes a number";
         return false;
     }
@@ -204,7 +205,7 @@ bool ParseScoreSetting(std::string_view key, std::string_view value, SVScore& sc
     std::vector<double> numbers;
     for (std::string_view word : SplitWords(value)) {
         double number = 0.0;
-        if (!ParseNumber(word, number)) {
+        if (!VParseDouble(word, number)) {
             error = "\"" + std::string(key) + "\" takes numbers";
             return false;
         }
@@ -303,7 +304,7 @@ bool ParseScore(std::string_view text, std::string_view source, SVScore& score,
                 section = ESection::instrument;
             } else if (words.size() == 3 && words[0] == "pattern") {
                 double bars = 0.0;
-                if (!ParseNumber(words[2], bars) || bars < 1 || bars > 64 ||
+                if (!VParseDouble(words[2], bars) || bars < 1 || bars > 64 ||
                     bars != std::floor(bars)) {
                     return fail("a pattern has 1 .. 64 bars");
                 }
@@ -379,7 +380,7 @@ bool ParseScore(std::string_view text, std::string_view source, SVScore& score,
                 const auto sign = word.find_first_of("+-");
                 double transpose = 0.0;
                 if (sign != std::string_view::npos &&
-                    (!ParseNumber(word.substr(sign), transpose) || std::fabs(transpose) > 24)) {
+                    (!VParseDouble(word.substr(sign), transpose) || std::fabs(transpose) > 24)) {
                     return fail("bad transposition in \"" + std::string(word) + "\"");
                 }
                 entry.pattern = std::string(word.substr(0, sign));

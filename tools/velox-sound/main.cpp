@@ -14,6 +14,7 @@
 #include "VAudioFile.h"
 #include "VPatch.h"
 #include "VScore.h"
+#include "Velox/files/VAtomicWrite.h"
 
 #include <algorithm>
 #include <chrono>
@@ -95,7 +96,7 @@ int MakeSounds(const std::filesystem::path& patch_dir, const std::filesystem::pa
     }
     if (report_path.empty()) {
         std::fputs(report.c_str(), stdout);
-    } else if (std::ofstream out(report_path, std::ios::binary); !(out << report)) {
+    } else if (Failed(VWriteFileAtomic(report_path, report.data(), report.size()))) {
         std::fprintf(stderr, "velox-sound: cannot write %s\n", report_path.c_str());
         return 1;
     }

@@ -10,6 +10,7 @@
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
 #include "Velox/files/VArchive.h"
+#include "Velox/files/VAtomicWrite.h"
 #include "Velox/files/VFile.h"
 #include "Velox/files/VPath.h"
 #include "Velox/render/VGraphics.h"
@@ -229,9 +230,14 @@ int RenderContactSheet(const SContactSheet& sheet) {
         font.draw(image, width, x0 + 3, y0 + ch + 2, names[n], cw - 6);
     }
 
-    const std::string temporary = sheet.png + ".tmp";
-    if (!stbi_write_png(temporary.c_str(), width, height, 4, image.data(), width * 4) ||
-        std::rename(temporary.c_str(), sheet.png.c_str()) != 0) {
+    std::vector<std::uint8_t> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+        auto* bytes = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, image.data(), width * 4) ||
+        Failed(VWriteFileAtomic(sheet.png, png.data(), png.size()))) {
         std::fprintf(stderr, "velox-view: can't write %s\n", sheet.png.c_str());
         return 1;
     }

@@ -16,6 +16,7 @@
 // --sheet writes a contact sheet instead (contact_sheet.h): every descriptor of
 // Velox\Objects, or those matching the names and globs, in a grid of cells of
 // --cell size (default 192x144), --columns wide (default 8), labelled.
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
@@ -59,31 +60,39 @@ int Usage() {
     return 2;
 }
 
+// "WxH" with both sides whole numbers in [lo, hi].
+bool ParseSize(std::string_view text, int lo, int hi, int& width, int& height) {
+    std::size_t x = text.find('x');
+    int w = 0, h = 0;
+    if (x == std::string_view::npos || !VParseInt(text.substr(0, x), w) ||
+        !VParseInt(text.substr(x + 1), h) || w < lo || h < lo || w > hi || h > hi)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 bool ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool has_value = i + 1 < argc;
         if (arg == "--resolution" && has_value) {
-            if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width < 16 ||
-                o.height < 16 || o.width > 8192 || o.height > 8192)
+            if (!ParseSize(argv[++i], 16, 8192, o.width, o.height))
                 return false;
         } else if (arg == "--png" && has_value) {
             o.png = argv[++i];
         } else if (arg == "--frames" && has_value) {
-            o.frames = std::clamp(std::atoi(argv[++i]), 1, 100000);
+            o.frames = VReadInt(argv[++i], 1, 100000);
             o.frames_given = true;
         } else if (arg == "--sheet" && has_value) {
             o.sheet.png = argv[++i];
         } else if (arg == "--cell" && has_value) {
-            SContactSheet& s = o.sheet;
-            if (std::sscanf(argv[++i], "%dx%d", &s.cell_width, &s.cell_height) != 2 ||
-                s.cell_width < 32 || s.cell_height < 32 || s.cell_width > 2048 ||
-                s.cell_height > 2048)
+            if (!ParseSize(argv[++i], 32, 2048, o.sheet.cell_width, o.sheet.cell_height))
                 return false;
         } else if (arg == "--columns" && has_value) {
-            o.sheet.columns = std::clamp(std::atoi(argv[++i]), 1, 64);
+            o.sheet.columns = VReadInt(argv[++i], 1, 64);
         } else if (arg == "--angle" && has_value) {
-            o.angle = static_cast<float>(std::atof(argv[++i]));
+            o.angle = VReadFloat(argv[++i], CVNonFinite::Zero);
             o.angle_given = true;
         } else if (!arg.empty() && arg[0] != '-' && o.name.empty()) {
             o.name = arg;

@@ -18,6 +18,7 @@
 #include "sky_view.h"
 
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VText.h"
 #include "Velox/files/VFile.h"
 #include "Velox/render/VGraphics.h"
@@ -59,12 +60,10 @@ public:
         return true;
     }
     std::string name() { return value(0); }
-    float number() { return static_cast<float>(std::atof(value(0).c_str())); }
+    float number() { return VReadFloat(value(0)); }
     D3DXVECTOR3 vector() {
         const std::vector<std::string>& w = next();
-        auto at = [&](std::size_t i) {
-            return i < w.size() ? static_cast<float>(std::atof(w[i].c_str())) : 0.0f;
-        };
+        auto at = [&](std::size_t i) { return i < w.size() ? VReadFloat(w[i]) : 0.0f; };
         return {at(0), at(1), at(2)};
     }
     bool ended() const { return next_ > lines_.size(); }

@@ -8,6 +8,7 @@
 #include "Velox/audio/VAudio.h"
 #include "Velox/audio/VMusic.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"

@@ -3,6 +3,7 @@
 #include "Velox/audio/VAudio.h"
 #include "Velox/audio/VSound.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VNumber.h"
 
 #include <cstdlib>
 
@@ -44,7 +45,7 @@ Status CVSoundCache::update(float) {
         std::vector<std::string> parts = SplitArguments(request.arguments);
         float xyz[3] = {};
         for (std::size_t i = 0; i < 3 && i < parts.size(); ++i)
-            xyz[i] = static_cast<float>(std::atof(parts[i].c_str()));
+            xyz[i] = VReadFloat(parts[i]);
         float factor = kPools[index].position_factor;
         D3DXVECTOR3 position(xyz[0] * factor, xyz[1] * factor, xyz[2] * factor);
         for (CVSound* voice : pools_[index]) {

@@ -21,34 +21,6 @@ std::set<std::pair<std::string, std::string>, std::less<>>& TracedValues() {
 
 } // namespace
 
-bool VParseInt(std::string_view text, int& out) {
-    text = VTrim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1); // from_chars takes no plus sign
-    if (text.empty())
-        return false;
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return false;
-    out = value;
-    return true;
-}
-
-bool VParseFloat(std::string_view text, float& out) {
-    text = VTrim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    float value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
-}
-
 bool VParseIntInRange(std::string_view text, int low, int high, int& out) {
     int value = 0;
     if (!VParseInt(text, value) || value < low || value > high)

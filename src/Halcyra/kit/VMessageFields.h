@@ -16,6 +16,7 @@
 //   - numbers use "." as the decimal point whatever the locale.
 #pragma once
 
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VObject.h"
 
 #include <cstddef>
@@ -25,10 +26,8 @@
 
 class CVGameObject;
 
-// A decimal integer with an optional sign and nothing else; false on overflow.
-bool VParseInt(std::string_view text, int& out);
-// A decimal float ("1", "-0.5", "2.5e3"); false for anything not finite.
-bool VParseFloat(std::string_view text, float& out);
+// Single numbers: VParseInt and VParseFloat of core/VNumber.h (strict; the
+// bus's SplitArguments has already trimmed each field).
 // An integer in [low, high].
 bool VParseIntInRange(std::string_view text, int low, int high, int& out);
 // A handle as written with "%u": digits only, not 0.

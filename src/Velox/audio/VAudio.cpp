@@ -18,8 +18,7 @@
 namespace {
 
 Status MixerError(int line, const char* what) {
-    Trace("DXError if %s on line %d\n%s\n%s\n", "VAudio.cpp", line, what,
-          "the sound device refused the call");
+    TraceError(__FILE__, line, what, "the sound device refused the call");
     return E_FAIL;
 }
 

@@ -14,6 +14,13 @@
 // are queued on one mixer voice; a feeder thread per loaded track unqueues the
 // played ones and refills them every 10 ms while the track runs. Every change of
 // state (run, halt, rewind) and every refill holds the stream's lock.
+//
+// The mixer's error state is one per context, shared by every thread, so only
+// the main thread reads it (alGetError): a read on the feeder would take an
+// error of the main thread's calls before the main thread's check. The feeder
+// learns whether its own calls worked from what they leave behind (a buffer
+// unqueued, the data's size, the queue's length, the voice's state) and keeps
+// the first failure for service(), which reports it on the main thread.
 #include "Velox/audio/VMusic.h"
 #include "Velox/core/VInitOrder.h"
 
@@ -34,6 +41,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -43,8 +51,7 @@ constexpr int kBufferFrames = 8192;
 constexpr std::size_t kMaxDecodedSamples = std::size_t(48000) * 2 * 60 * 30;
 
 Status MusicError(int line, const char* what, const char* description) {
-    Trace("DXError if %s on line %d\n%s\n%s\n", "VMusic.cpp", line, what,
-          description ? description : "");
+    TraceError(__FILE__, line, what, description);
     return E_FAIL;
 }
 
@@ -265,6 +272,7 @@ public:
         if (running_)
             return S_OK;
         running_ = true;
+        alGetError();
         refill();
         ALint queued = 0;
         alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
@@ -280,6 +288,7 @@ public:
     // Stops without moving the position.
     Status halt() {
         std::lock_guard lock(mutex_);
+        alGetError();
         running_ = false;
         ALint state = AL_INITIAL;
         alGetSourcei(source_, AL_SOURCE_STATE, &state);
@@ -290,6 +299,7 @@ public:
 
     Status rewind() {
         std::lock_guard lock(mutex_);
+        alGetError();
         alSourceStop(source_);
         unqueue_all();
         played_frames_ = 0;
@@ -322,8 +332,19 @@ public:
 
     Status set_gain(float gain) {
         std::lock_guard lock(mutex_);
+        alGetError();
         alSourcef(source_, AL_GAIN, gain);
         return Check(__LINE__, "alSourcef");
+    }
+
+    // The first failure of the feeder's mixer calls since the last report,
+    // traced here on the calling (main) thread; S_OK when there was none.
+    Status report_feeder_failure() {
+        std::lock_guard lock(mutex_);
+        if (!feeder_failure_.call)
+            return S_OK;
+        CVFeederFailure failure = std::exchange(feeder_failure_, {});
+        return MusicError(failure.line, failure.call, "the mixer refused the feeder's call");
     }
 
     double position() const {
@@ -343,36 +364,50 @@ private:
         return MusicError(line, what, alGetString(error));
     }
 
-    // Feeder thread: keeps the queue full while the track runs.
+    // A call of the feeder that did not do its work (see the file's comment).
+    struct CVFeederFailure {
+        const char* call = nullptr;
+        int line = 0;
+    };
+
+    // Feeder thread: keeps the queue full while the track runs. It never reads
+    // the mixer's error state (see the file's comment).
     void feed() {
         std::unique_lock lock(mutex_);
         while (!quit_) {
             if (running_ && !ended_) {
-                refill();
+                CVFeederFailure failure = refill();
                 ALint state = AL_STOPPED, queued = 0;
                 alGetSourcei(source_, AL_SOURCE_STATE, &state);
                 alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
                 if (state != AL_PLAYING && state != AL_PAUSED) {
-                    if (queued > 0)
+                    if (queued > 0) {
                         alSourcePlay(source_); // ran dry: go on with what is queued
-                    else if (decoder_.ended()) {
+                        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+                        if (state != AL_PLAYING && !failure.call)
+                            failure = {"alSourcePlay", __LINE__};
+                    } else if (decoder_.ended()) {
                         ended_ = true;
                         event_pending_ = true; // the completion event
                     }
                 }
-                alGetError();
+                if (failure.call && !feeder_failure_.call)
+                    feeder_failure_ = failure;
             }
             wake_.wait_for(lock, std::chrono::milliseconds(10));
         }
     }
 
     // Unqueues the played buffers and queues freshly decoded ones. Lock held.
-    void refill() {
+    // Reads no error state: returns the first call that did not do its work.
+    CVFeederFailure refill() {
         ALint processed = 0;
         alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
         while (processed-- > 0) {
             ALuint buffer = 0;
             alSourceUnqueueBuffers(source_, 1, &buffer);
+            if (buffer == 0)
+                return {"alSourceUnqueueBuffers", __LINE__};
             played_frames_ += frames_of(buffer);
             free_.push_back(buffer);
         }
@@ -381,14 +416,23 @@ private:
             if (frames == 0)
                 break;
             ALuint buffer = free_.back();
-            free_.pop_back();
             ALenum format = decoder_.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-            alBufferData(buffer, format, pcm_.data(),
-                         static_cast<ALsizei>(frames * decoder_.channels() * 2), decoder_.rate());
+            const auto bytes = static_cast<ALsizei>(frames * decoder_.channels() * 2);
+            alBufferData(buffer, format, pcm_.data(), bytes, decoder_.rate());
+            ALint size = 0;
+            alGetBufferi(buffer, AL_SIZE, &size);
+            if (size != bytes)
+                return {"alBufferData", __LINE__}; // the buffer stays free
+            ALint queued_before = 0, queued_after = 0;
+            alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued_before);
             alSourceQueueBuffers(source_, 1, &buffer);
+            alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued_after);
+            if (queued_after != queued_before + 1)
+                return {"alSourceQueueBuffers", __LINE__};
+            free_.pop_back();
             set_frames_of(buffer, frames);
         }
-        alGetError();
+        return {};
     }
 
     void unqueue_all() {
@@ -397,9 +441,9 @@ private:
         while (queued-- > 0) {
             ALuint buffer = 0;
             alSourceUnqueueBuffers(source_, 1, &buffer);
-            free_.push_back(buffer);
+            if (buffer)
+                free_.push_back(buffer);
         }
-        alGetError();
     }
 
     std::uint64_t frames_of(ALuint buffer) const {
@@ -426,6 +470,7 @@ private:
     bool ended_ = false;
     bool event_pending_ = false;
     bool quit_ = false;
+    CVFeederFailure feeder_failure_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::thread feeder_;
@@ -502,6 +547,12 @@ Status CVMusic::set_volume(float volume) {
 }
 
 Status CVMusic::service() {
+    Status feeder = stream_ ? stream_->report_feeder_failure() : S_OK;
+    Status status = service_track();
+    return Failed(status) ? status : feeder;
+}
+
+Status CVMusic::service_track() {
     if (paused_ || !loaded_ || !playing_)
         return S_OK;
     if (stream_->take_event()) {

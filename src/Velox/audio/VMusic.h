@@ -9,13 +9,16 @@
 //   stop        stops it, rewinds it and unloads it (run then does nothing);
 //   service     once per active frame: a track that reached its end is rewound
 //               and, when it loops, started again within the same frame;
-//               a track that does not loop stays loaded at its start.
+//               a track that does not loop stays loaded at its start. A mixer
+//               call of the decoding thread that failed since the last service
+//               is traced and returned here.
 // Operations on an empty player do nothing and return 0. Every failure is traced
 // and returned; a missing or damaged track is simply not heard.
 //
 // The players are used from the main thread only. Each loaded track decodes on a
 // thread of its own that keeps the mixer fed, so playback never gaps while the
-// game's frames keep coming, and a frame never waits for decoding.
+// game's frames keep coming, and a frame never waits for decoding. That thread
+// never reads the mixer's error state, which belongs to the main thread.
 #pragma once
 
 #include "Velox/core/VStatus.h"
@@ -60,6 +63,7 @@ public:
 
 private:
     void release();
+    Status service_track();
 
     std::unique_ptr<CVMusicStream> stream_;
     bool loop_ = false;

@@ -19,8 +19,7 @@ Status CheckMixer(int line) {
     if (error == AL_NO_ERROR)
         return S_OK;
     const char* name = alGetString(error);
-    Trace("DXError if %s on line %d\n%s\n%s\n", "VSound.cpp", line, name ? name : "AL error",
-          "the mixer refused the call");
+    TraceError(__FILE__, line, name ? name : "AL error", "the mixer refused the call");
     return E_FAIL;
 }
 #define CHECK_MIXER() CheckMixer(__LINE__)

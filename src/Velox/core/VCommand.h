@@ -11,7 +11,10 @@
 // mailbox() keeps returning it (possibly empty) for the rest of the run.
 //
 // Sending to the mailbox being scanned is allowed: walk it by index or with the
-// range-for below, both of which see the appended messages.
+// range-for below, both of which see the appended messages. A message read
+// during the scan stays valid while others are appended (the storage never
+// moves a message to grow), so a reader may send and then go on reading the
+// message it holds; only sweep() removes messages.
 //
 // Argument texts are comma-separated fields; SplitArguments() splits them.
 #pragma once
@@ -19,6 +22,7 @@
 #include "Velox/core/VNameMap.h"
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +60,8 @@ public:
 
 private:
     friend class CVCommandManager;
-    std::vector<CVCommand> messages_;
+    // A deque: appending keeps every reference to a stored message valid.
+    std::deque<CVCommand> messages_;
 };
 
 class CVCommandManager {

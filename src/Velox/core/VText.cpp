@@ -46,15 +46,16 @@ bool CVTextReader::read_line(std::string& line) {
             ++pos_;
         }
 
-        if (raw.find("//") != std::string_view::npos)
-            raw = {};
+        // Each marker is looked for in the line as read, so that "//" on a line
+        // neither hides a "*/" that closes a block nor a "/*" that opens one.
+        const bool line_comment = raw.find("//") != std::string_view::npos;
         if (raw.find("/*") != std::string_view::npos)
             in_comment_ = true;
         if (raw.find("*/") != std::string_view::npos) {
             in_comment_ = false;
             raw = {};
         }
-        if (in_comment_)
+        if (line_comment || in_comment_)
             raw = {};
 
         raw = VTrim(raw);

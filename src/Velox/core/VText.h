@@ -5,6 +5,8 @@
 //   - a line containing "//" anywhere becomes empty as a whole;
 //   - a line containing "/*" switches comment mode on, one containing "*/"
 //     switches it off and becomes empty; lines read in comment mode are empty;
+//     each of the three markers is looked for in the line as read (a "//" on
+//     the line does not hide a "/*" or "*/" after it);
 //   - lines are trimmed of blanks, tabs, CR and LF, and empty lines are skipped;
 //   - a line of at least two characters in square brackets is a tag line and is
 //     returned without the brackets;

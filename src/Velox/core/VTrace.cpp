@@ -1,13 +1,18 @@
 #include "Velox/core/VTrace.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
-CVTraceCapture* g_capture = nullptr;
+// One lock for the output and the capture, so that texts from several threads
+// go out whole and a capture never grows under a reader.
+std::mutex g_lock;
+std::atomic<CVTraceCapture*> g_capture{nullptr};
 
 // Opened on first use and never closed, so that traces from static destructors
 // still have somewhere to go.
@@ -31,9 +36,11 @@ FILE* Destination() {
 } // namespace
 
 void TraceText(const char* text) {
-    if (g_capture)
-        g_capture->text_ += text;
-    if (FILE* out = Destination()) {
+    FILE* out = Destination();
+    std::lock_guard lock(g_lock);
+    if (CVTraceCapture* capture = g_capture.load())
+        capture->text_ += text;
+    if (out) {
         std::fputs(text, out);
         std::fflush(out);
     }
@@ -50,21 +57,38 @@ void Trace(const char* format, ...) {
     TraceText(buffer);
 }
 
-void TraceError(const char* module, int line, Status status) {
-    const char* slash = std::strrchr(module, '/');
-    Trace("DXError if %s on line %d\n%s\n%s\n", slash ? slash + 1 : module, line,
-          StatusName(status), StatusDescription(status));
+void TraceError(const char* file, int line, const char* name, const char* description) {
+    const char* slash = std::strrchr(file, '/');
+    Trace("DXError if %s on line %d\n%s\n%s\n", slash ? slash + 1 : file, line, name ? name : "",
+          description ? description : "");
+}
+
+void TraceError(const char* file, int line, Status status) {
+    TraceError(file, line, StatusName(status), StatusDescription(status));
 }
 
 CVTraceCapture::CVTraceCapture() {
+    std::lock_guard lock(g_lock);
     g_capture = this;
 }
 CVTraceCapture::~CVTraceCapture() {
+    std::lock_guard lock(g_lock);
     g_capture = nullptr;
 }
 
+std::string CVTraceCapture::text() const {
+    std::lock_guard lock(g_lock);
+    return text_;
+}
+
 bool CVTraceCapture::contains(const std::string& fragment) const {
+    std::lock_guard lock(g_lock);
     return text_.find(fragment) != std::string::npos;
+}
+
+void CVTraceCapture::clear() {
+    std::lock_guard lock(g_lock);
+    text_.clear();
 }
 
 const char* StatusName(Status status) {

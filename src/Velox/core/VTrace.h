@@ -6,9 +6,15 @@
 // never pass data as the format.
 //
 // TraceError() writes the engine's error report for a failed library call or a
-// failed update: "DXError if <module> on line <n>\n<name>\n<description>\n".
+// failed update: "DXError if <module> on line <n>\n<name>\n<description>\n",
+// <module> being the name of the caller's source file without its folders. Call
+// it through the macros, which pass the caller's __FILE__ and __LINE__: the name
+// and description of a status, or those a library gives for its own error.
 //
 // Tests capture the lines with CVTraceCapture.
+//
+// Any thread may trace (the music decoders do): each text goes out whole, one
+// at a time, in the order the threads hand them over.
 #pragma once
 
 #include "Velox/core/VStatus.h"
@@ -17,10 +23,15 @@
 #include <vector>
 
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void TraceError(const char* module, int line, Status status);
+void TraceError(const char* file, int line, Status status);
+void TraceError(const char* file, int line, const char* name, const char* description);
 
 // Reports a failed status with the current source file and line.
 #define VELOX_TRACE_ERROR(status) TraceError(__FILE__, __LINE__, (status))
+// Reports a library's error (its name and description; null reads as "") with
+// the current source file and line.
+#define VELOX_TRACE_LIBRARY_ERROR(name, description)                                               \
+    TraceError(__FILE__, __LINE__, (name), (description))
 
 // While alive, every trace line is also collected here (nesting is not supported).
 class CVTraceCapture {
@@ -31,13 +42,13 @@ public:
     CVTraceCapture& operator=(const CVTraceCapture&) = delete;
 
     // Everything traced so far, as one text.
-    const std::string& text() const { return text_; }
+    std::string text() const;
     bool contains(const std::string& fragment) const;
-    void clear() { text_.clear(); }
+    void clear();
 
 private:
     friend void TraceText(const char* text);
-    std::string text_;
+    std::string text_; // guarded by the trace's lock
 };
 
 // Writes a text that is already formatted (used by Trace and by readers that echo data).

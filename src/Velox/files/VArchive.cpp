@@ -32,6 +32,7 @@
 // (negative size or offset, or past the end) is left out; the rest is kept.
 #include "Velox/files/VArchive.h"
 
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VPath.h"
@@ -309,8 +310,7 @@ bool VArchiveName(std::string_view name, int* number) {
     std::string digits;
     if (name.size() > 9)
         digits = name.substr(5, name.size() - 9);
-    long value = std::strtol(digits.c_str(), nullptr, 10);
-    *number = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+    *number = VReadInt(digits);
     return true;
 }
 

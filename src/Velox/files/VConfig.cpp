@@ -4,9 +4,13 @@
 // skipped, lines trimmed). Each line is split at one blank with double quotes
 // honoured: the first token is the key (matched in lower case), the second the
 // value; lines with one token and unknown keys are ignored, a repeated key takes
-// its last value. Ints read with atoi, bools as atoi != 0, floats with atof, so
-// an empty or non-numeric value reads as 0. After the full read, a width above
-// 1024 sets the interface scale to (width / 1024, height / 768).
+// its last value. Ints read the atoi way, bools as that != 0, floats the atof
+// way (VNumber.h: no overflow, no NaN), so an empty or non-numeric value reads
+// as 0. Each float is kept in its range as it is read: the volumes and
+// MotionBlur in 0 .. 1, Mouse in -1 .. 10 (the cursor moves by raw movement x
+// (Mouse + 1)); NaN reads as 0, infinity as the nearer bound. After the full
+// read, a width above 1024 sets the interface scale to (width / 1024, height /
+// 768).
 //
 // Written in this order, ints and bools with "%d" (bools as 0 or 1), floats
 // with "%.2f", a blank line after BitsPerPixel, BitRate and SimpleControls:
@@ -19,14 +23,12 @@
 // GodMode and AllLevels lines appear only when they are on.
 #include "Velox/files/VConfig.h"
 
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
 #include "Velox/files/VFile.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -40,6 +42,7 @@ struct CVConfigKey {
     bool CVSettings::*bool_value;
     float CVSettings::*float_value;
     bool blank_after;
+    float lo = 0, hi = 0; // range of a float
 };
 
 constexpr CVConfigKey Int(const char* name, int CVSettings::*value, bool blank = false) {
@@ -48,8 +51,8 @@ constexpr CVConfigKey Int(const char* name, int CVSettings::*value, bool blank =
 constexpr CVConfigKey Bool(const char* name, bool CVSettings::*value, bool blank = false) {
     return {name, CVKind::Bool, nullptr, value, nullptr, blank};
 }
-constexpr CVConfigKey Float(const char* name, float CVSettings::*value) {
-    return {name, CVKind::Float, nullptr, nullptr, value, false};
+constexpr CVConfigKey Float(const char* name, float CVSettings::*value, float lo, float hi) {
+    return {name, CVKind::Float, nullptr, nullptr, value, false, lo, hi};
 }
 
 // Every key in the order the file is written; GodMode and AllLevels come last.
@@ -61,14 +64,14 @@ const CVConfigKey kKeys[] = {
     Int("Channels", &CVSettings::channels),
     Int("Frequency", &CVSettings::frequency),
     Int("BitRate", &CVSettings::bit_rate, true),
-    Float("MusicVolume", &CVSettings::music_volume),
-    Float("SoundVolume", &CVSettings::sound_volume),
-    Float("MotionBlur", &CVSettings::motion_blur),
+    Float("MusicVolume", &CVSettings::music_volume, 0, 1),
+    Float("SoundVolume", &CVSettings::sound_volume, 0, 1),
+    Float("MotionBlur", &CVSettings::motion_blur, 0, 1),
     Int("Joystick", &CVSettings::joystick),
     Bool("Bloom", &CVSettings::bloom),
     Bool("FSAA", &CVSettings::fsaa),
     Bool("DXT5", &CVSettings::dxt5),
-    Float("Mouse", &CVSettings::mouse),
+    Float("Mouse", &CVSettings::mouse, -1, 10),
     Bool("Tails", &CVSettings::tails),
     Bool("LowTex", &CVSettings::low_tex),
     Bool("NoVE", &CVSettings::no_ve),
@@ -86,12 +89,6 @@ const CVConfigKey kKeys[] = {
     Bool("GodMode", &CVSettings::god_mode),
     Bool("AllLevels", &CVSettings::all_levels),
 };
-
-// atoi without its undefined behaviour on overflow: out-of-range values clamp.
-int ToInt(const std::string& text) {
-    long value = std::strtol(text.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
 
 bool Written(const CVConfigKey& key, CVConfigWrite mode) {
     if (mode == CVConfigWrite::NoSharpen && key.bool_value == &CVSettings::sharpen)
@@ -118,13 +115,13 @@ void ParseConfig(const void* data, std::size_t size, CVConfigRead mode) {
                 break;
             switch (entry.kind) {
             case CVKind::Int:
-                g_settings.*entry.int_value = ToInt(value);
+                g_settings.*entry.int_value = VReadInt(value);
                 break;
             case CVKind::Bool:
-                g_settings.*entry.bool_value = ToInt(value) != 0;
+                g_settings.*entry.bool_value = VReadInt(value) != 0;
                 break;
             case CVKind::Float:
-                g_settings.*entry.float_value = static_cast<float>(std::atof(value.c_str()));
+                g_settings.*entry.float_value = VReadFloat(value, entry.lo, entry.hi);
                 break;
             }
             break;

@@ -13,6 +13,7 @@
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VArchive.h"
+#include "Velox/files/VAtomicWrite.h"
 #include "Velox/files/VPath.h"
 
 #include <algorithm>
@@ -175,19 +176,8 @@ Status CVFileWriter::save() {
 
 Status VWriteFileAtomically(std::string_view path, const void* bytes, std::size_t n) {
     std::string target = VResolvePath(path);
-    std::string temporary = target + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+    if (Failed(VWriteFileAtomic(target, bytes, n))) {
         Trace("Can't write file - %s\n", target.c_str());
-        return E_FAIL;
-    }
-    bool written = std::fwrite(bytes, 1, n, file) == n;
-    written = std::fflush(file) == 0 && written;
-    written = fsync(fileno(file)) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        Trace("Can't write file - %s\n", target.c_str());
-        std::remove(temporary.c_str());
         return E_FAIL;
     }
     return S_OK;

@@ -57,8 +57,9 @@ private:
     bool failed_ = false;
 };
 
-// Writes `n` bytes to the game path `path` through a temporary file beside it
-// ("<target>.tmp") that is renamed into place; traces and fails when it cannot.
+// Writes `n` bytes to the game path `path` with VWriteFileAtomic (VAtomicWrite.h:
+// a temporary file beside it renamed into place); traces and fails when it
+// cannot, leaving the old file as it was.
 Status VWriteFileAtomically(std::string_view path, const void* bytes, std::size_t n);
 
 class CVFileWriter {

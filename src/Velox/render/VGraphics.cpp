@@ -7,6 +7,7 @@
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VAtomicWrite.h"
 #include "Velox/render/local/VPostEffects.h"
 #include "Velox/render/local/VRenderBackend.h"
 #include "Velox/scene/VGeometryCache.h"
@@ -506,17 +507,15 @@ Status CVGraphics::screenshot(const std::string& path) {
     if (Failed(read_pixels(rgba)))
         return E_FAIL;
     int w = backend_->target_width, h = backend_->target_height;
-    std::string temporary = path + ".tmp";
-    if (!stbi_write_png(temporary.c_str(), w, h, 4, rgba.data(), w * 4)) {
+    std::vector<std::uint8_t> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+        auto* bytes = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, w, h, 4, rgba.data(), w * 4) ||
+        Failed(VWriteFileAtomic(path, png.data(), png.size()))) {
         Trace("can't write screenshot %s\n", path.c_str());
-        std::remove(temporary.c_str());
-        return E_FAIL;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        Trace("can't write screenshot %s\n", path.c_str());
-        std::remove(temporary.c_str());
         return E_FAIL;
     }
     return S_OK;

@@ -18,15 +18,48 @@
 #include <climits>
 #include <cstring>
 
+namespace {
+
+// The largest side of a texture.
+constexpr int kMaxSide = 16384;
+// Pixels a picture may claim for each byte of its file. No format textures come
+// in packs more than that (the most is a flat one-bit PNG: deflate's best is
+// about 1,032 bytes to one, a byte holds 8 pixels; an RLE TGA packet is 128
+// pixels in 2 or more bytes): a few bytes that claim a picture of millions of
+// pixels are a damaged or hostile file that would keep the decoder busy for
+// seconds and take gigabytes.
+constexpr std::uint64_t kMaxPixelsPerByte = 16384;
+
+// The decoder knows more formats than textures come in: pictures that start
+// like a GIF, PSD, HDR, PNM or PIC file are refused before it sees them (no
+// TGA starts like that: their second byte would be an unknown colour-map type).
+bool OtherFormat(const std::uint8_t* data, std::size_t size) {
+    static const std::string_view kSignatures[] = {
+        "GIF8", "8BPS", "#?", "P5", "P6", std::string_view("\x53\x80\xF6\x34", 4)};
+    std::string_view start(reinterpret_cast<const char*>(data), size);
+    for (std::string_view signature : kSignatures)
+        if (start.starts_with(signature))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool VDecodeImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& rgba,
                   int& width, int& height) {
-    if (!data || size == 0 || size > static_cast<std::size_t>(INT_MAX))
+    if (!data || size == 0 || size > static_cast<std::size_t>(INT_MAX) || OtherFormat(data, size))
         return false;
     int w = 0, h = 0, channels = 0;
+    // The size first: a header that claims a huge picture is refused before the
+    // decoder allocates for it.
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) || w <= 0 ||
+        h <= 0 || w > kMaxSide || h > kMaxSide ||
+        std::uint64_t(w) * std::uint64_t(h) > kMaxPixelsPerByte * size)
+        return false;
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels)
         return false;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
         stbi_image_free(pixels);
         return false;
     }
@@ -112,7 +145,8 @@ GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool
 
 } // namespace
 
-CVTextureManager::CVTextureManager() = default;
+CVTextureManager::CVTextureManager()
+    : compression_supported_(epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {}
 
 CVTextureManager::~CVTextureManager() {
     for (auto& [name, texture] : textures_)
@@ -149,6 +183,12 @@ CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool f
     texture->width = width;
     texture->height = height;
     texture->compressed = g_settings.dxt5 && !keep_format;
+    if (texture->compressed && !compression_supported_) {
+        texture->compressed = false;
+        if (!fallback_traced_)
+            Trace("DXT5 textures are not supported: loading them uncompressed\n");
+        fallback_traced_ = true;
+    }
     int levels = 0;
     texture->id = Upload(rgba, width, height, texture->compressed, levels);
     if (g_settings.low_tex && !full_detail && levels > 1) {

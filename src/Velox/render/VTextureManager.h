@@ -4,10 +4,12 @@
 // get() returns the cached texture or reads "Velox\Textures\<name>" through the
 // file layer (loose file first, then the archives), decodes it (TGA, PNG, JPG,
 // BMP) and uploads it with a full mip chain. With the "DXT5" setting the texture
-// is compressed at load (unless keep_format); with "LowTex" the largest mip
-// level is skipped (unless full_detail). A texture that cannot be read or
-// decoded is traced and get() returns null; the failure is remembered so the
-// trace is not repeated every frame.
+// is compressed at load (unless keep_format) when the driver takes S3TC
+// textures; without them it is loaded uncompressed, which is traced once
+// ("DXT5 textures are not supported: loading them uncompressed"). With
+// "LowTex" the largest mip level is skipped (unless full_detail). A texture
+// that cannot be read or decoded is traced and get() returns null; the failure
+// is remembered so the trace is not repeated every frame.
 //
 // The manager lives inside the graphics device (VGraphics.h): VTextures() is
 // null while no device exists. Names are compared byte for byte. Textures are
@@ -46,6 +48,11 @@ public:
     CVTexture* create_rgba(std::string_view name, int width, int height, const std::uint8_t* rgba);
     CVTexture* find(std::string_view name) const;
     std::size_t count() const { return textures_.size(); }
+    // Whether the driver takes S3TC (DXT5) textures, asked when the manager is
+    // made (with the device's context current). Tests set it to take the
+    // uncompressed path of a driver without them.
+    bool compression_supported() const { return compression_supported_; }
+    void set_compression_supported(bool supported) { compression_supported_ = supported; }
     // Traces "%d textures found in memory\n", frees them all, then traces
     // "textures unloaded from memory successfully\n".
     void unload_all();
@@ -53,10 +60,14 @@ public:
 private:
     CVNameMap<std::unique_ptr<CVTexture>> textures_;
     CVNameMap<bool> failed_;
+    bool compression_supported_ = false;
+    bool fallback_traced_ = false;
 };
 
-// Decodes a picture file held in memory into RGBA rows (top row first).
-// Bounds-checked: false (and nothing written) for data that is not a picture.
+// Decodes a picture file held in memory (TGA, PNG, JPG, BMP) into RGBA rows
+// (top row first), at most 16384 pixels a side and 16384 pixels for each byte
+// of the file. Bounds-checked: false (and nothing written) for data that is not
+// such a picture.
 bool VDecodeImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& rgba,
                   int& width, int& height);
 

@@ -17,9 +17,11 @@
 //   type              > 0: translucent       glow         level (2 flags the parent)
 //   collision         == 1: weapons test it  vertexeffect kind p1,p2,...
 // A missing texturefile1 or effectfile reports "error in %s!!!\n".
+// Numbers are read the atoi / atof way, without overflow or NaN (VNumber.h).
 #include "Velox/scene/VLoader.h"
 
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VFile.h"
@@ -28,7 +30,6 @@
 #include "Velox/scene/VParticles.h"
 #include "Velox/scene/VVertexEffects.h"
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,7 +85,7 @@ std::vector<std::string> Words(std::string_view line, std::string_view separator
 }
 
 float Number(const std::vector<std::string>& words, std::size_t i) {
-    return i < words.size() ? static_cast<float>(std::atof(words[i].c_str())) : 0.0f;
+    return i < words.size() ? VReadFloat(words[i]) : 0.0f;
 }
 
 struct Descriptor {
@@ -171,14 +172,14 @@ void ApplySection(const std::string& file, const SectionTable& sections, CVCompo
     }
     if (drawable) {
         if (const std::string* type = value("type"))
-            drawable->translucent = std::atoi(type->c_str()) > 0;
+            drawable->translucent = VReadInt(*type) > 0;
         if (const std::string* glow = value("glow")) {
-            drawable->glow = std::atoi(glow->c_str());
+            drawable->glow = VReadInt(*glow);
             if (drawable->glow == 2 && drawable->parent())
                 drawable->parent()->glow_flag = true;
         }
         if (const std::string* collision = value("collision"))
-            drawable->collision = std::atoi(collision->c_str()) == 1;
+            drawable->collision = VReadInt(*collision) == 1;
         if (const std::string* vertex_effect = value("vertexeffect")) {
             std::string_view text = VTrim(*vertex_effect);
             std::size_t blank = text.find_first_of(" \t");

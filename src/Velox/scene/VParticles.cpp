@@ -1,13 +1,12 @@
 #include "Velox/scene/VParticles.h"
 
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VRandom.h"
 #include "Velox/scene/VRenderQueue.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 /*
@@ -20,42 +19,19 @@
  *   particlestoemit 50, tail 0   ints
  *   sparks 0   int, nonzero = streaks
  * Floats are read as C atof reads them and ints as atoi (leading number, the rest
- * ignored; no number = 0). A vector keeps 0 for every missing field; fields
- * past the third are ignored. Values are copied into a bounded buffer before
- * conversion, so an unterminated view is never read past its end.
+ * ignored; no number = 0), without overflow or NaN (VNumber.h). A vector keeps 0
+ * for every missing field; fields past the third are ignored.
  */
 
 namespace {
 
 constexpr float kDegrees = 0.017453292f;
 
-// atof/atoi over a view: the text is copied into a terminated buffer first, and
-// out-of-range numbers are clamped (atoi's overflow would be undefined).
-int ReadInt(std::string_view text) {
-    char buffer[64];
-    std::size_t n = std::min(text.size(), sizeof(buffer) - 1);
-    text.copy(buffer, n);
-    buffer[n] = '\0';
-    long value = std::strtol(buffer, nullptr, 10);
-    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
-
-float ReadFloat(std::string_view text) {
-    char buffer[64];
-    std::size_t n = std::min(text.size(), sizeof(buffer) - 1);
-    text.copy(buffer, n);
-    buffer[n] = '\0';
-    double value = std::atof(buffer);
-    if (std::isnan(value))
-        return 0.0f;
-    return static_cast<float>(std::clamp<double>(value, -FLT_MAX, FLT_MAX));
-}
-
 D3DXVECTOR3 ReadVector(std::string_view text) {
     float fields[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         std::size_t comma = text.find(',');
-        fields[i] = ReadFloat(text.substr(0, comma));
+        fields[i] = VReadFloat(text.substr(0, comma));
         if (comma == std::string_view::npos)
             break;
         text.remove_prefix(comma + 1);
@@ -160,20 +136,20 @@ bool CVEmitterParams::set(std::string_view key, std::string_view value) {
         }
     for (const FloatKey& k : kFloats)
         if (k.key == key) {
-            this->*k.field = ReadFloat(value);
+            this->*k.field = VReadFloat(value);
             return true;
         }
     for (const IntKey& k : kInts)
         if (k.key == key) {
-            this->*k.field = ReadInt(value);
+            this->*k.field = VReadInt(value);
             return true;
         }
     if (key == "sparks") {
-        sparks = ReadInt(value) != 0;
+        sparks = VReadInt(value) != 0;
         return true;
     }
     if (key == "mindist") {
-        float distance = ReadFloat(value);
+        float distance = VReadFloat(value);
         if (distance > 0)
             mindist = distance;
         return true;

@@ -82,7 +82,8 @@ struct CVEmitterParams {
 
     // Reads one key/value of a descriptor section (key lower case). Unknown keys
     // are ignored and return false. Vectors are "x,y,z" read field by field with
-    // atof (missing fields stay 0); ints with atoi; "sparks" is nonzero = true.
+    // atof (missing fields stay 0); ints with atoi (VNumber.h: no overflow, no
+    // NaN); "sparks" is nonzero = true.
     bool set(std::string_view key, std::string_view value);
 };
 

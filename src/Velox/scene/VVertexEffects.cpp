@@ -1,16 +1,24 @@
 #include "Velox/scene/VVertexEffects.h"
 
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VRandom.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
+// Highest rate of the effects' clocks read from a descriptor (per second), so
+// that a clock times its rate stays a finite float.
+constexpr float kMaxRate = 1e6f;
+// Atlas sides: the cell count (columns x rows) stays an exact int and float.
+constexpr int kMaxCells = 4096;
+
 std::uint32_t WhiteWithAlpha(float alpha) {
-    int a = static_cast<int>(alpha); // truncation, as the alpha is stored
-    return VColorARGB(std::clamp(a, 0, 255), 255, 255, 255);
+    // Truncation, as the alpha is stored; kept in 0 .. 255 before converting,
+    // so a runaway alpha (or NaN, which fails both tests) cannot overflow the int.
+    int a = alpha >= 0.0f ? static_cast<int>(std::min(alpha, 255.0f)) : 0;
+    return VColorARGB(a, 255, 255, 255);
 }
 
 template <typename Vertex, typename SetUV, typename GetUV>
@@ -78,7 +86,8 @@ std::unique_ptr<CVVertexEffect> CVFadeEffect::clone() const {
 // --- anim
 
 CVAnimEffect::CVAnimEffect(int columns_, int rows_, float frame_rate_)
-    : columns(std::max(columns_, 1)), rows(std::max(rows_, 1)), frame_rate(frame_rate_) {}
+    : columns(std::clamp(columns_, 1, kMaxCells)), rows(std::clamp(rows_, 1, kMaxCells)),
+      frame_rate(frame_rate_) {}
 
 void CVAnimEffect::update(float dt) {
     if (finished)
@@ -87,8 +96,11 @@ void CVAnimEffect::update(float dt) {
     int cells = std::max(columns, 1) * std::max(rows, 1);
     float position = clock * frame_rate;
     // The frame index is taken modulo the cell count before converting, so a long
-    // clock or a huge rate cannot overflow the integer.
-    float wrapped = std::fmod(std::max(position, 0.0f), static_cast<float>(cells));
+    // clock or a huge rate cannot overflow the integer (a position that is not a
+    // finite number, set by code, shows the first cell).
+    float wrapped = std::isfinite(position) && position > 0.0f
+                        ? std::fmod(position, static_cast<float>(cells))
+                        : 0.0f;
     frame = std::clamp(static_cast<int>(wrapped), 0, cells - 1);
     if (play_once && static_cast<float>(cells - 1) <= position) {
         finished = true;
@@ -157,7 +169,10 @@ void CVFlickEffect::update(float dt) {
 
 int CVFlickEffect::grey() const {
     float half = static_cast<float>(maximum - minimum) / 2.0f;
-    return static_cast<int>(std::sin(clock * speed) * half) + minimum + (maximum - minimum) / 2;
+    float wave = std::sin(clock * speed); // NaN when the clock or speed is not finite
+    if (!std::isfinite(wave))
+        wave = 0.0f;
+    return static_cast<int>(wave * half) + minimum + (maximum - minimum) / 2;
 }
 
 CVVertexTransform CVFlickEffect::transform() const {
@@ -176,19 +191,25 @@ std::unique_ptr<CVVertexEffect> CVFlickEffect::clone() const {
 
 std::unique_ptr<CVVertexEffect> VCreateVertexEffect(std::string_view kind,
                                                     const std::vector<std::string>& parameters) {
-    auto f = [&](std::size_t i) {
-        return i < parameters.size() ? static_cast<float>(std::atof(parameters[i].c_str())) : 0.0f;
+    // Each number is kept in its range as it is read: rates and speeds in
+    // +-kMaxRate (NaN reads as 0), atlas sides in 1 .. kMaxCells, the flicker's
+    // greys in 0 .. 255.
+    auto rate = [&](std::size_t i) {
+        return i < parameters.size() ? VReadFloat(parameters[i], -kMaxRate, kMaxRate) : 0.0f;
     };
-    auto n = [&](std::size_t i) {
-        return i < parameters.size() ? std::atoi(parameters[i].c_str()) : 0;
+    auto side = [&](std::size_t i) {
+        return i < parameters.size() ? VReadInt(parameters[i], 1, kMaxCells) : 1;
+    };
+    auto grey = [&](std::size_t i) {
+        return i < parameters.size() ? VReadInt(parameters[i], 0, 255) : 0;
     };
     if (kind == "fade")
-        return std::make_unique<CVFadeEffect>(f(0));
+        return std::make_unique<CVFadeEffect>(rate(0));
     if (kind == "anim")
-        return std::make_unique<CVAnimEffect>(n(0), n(1), f(2));
+        return std::make_unique<CVAnimEffect>(side(0), side(1), rate(2));
     if (kind == "movingtex")
-        return std::make_unique<CVMovingTexEffect>(f(0), f(1));
+        return std::make_unique<CVMovingTexEffect>(rate(0), rate(1));
     if (kind == "flick")
-        return std::make_unique<CVFlickEffect>(f(0), n(1), n(2));
+        return std::make_unique<CVFlickEffect>(rate(0), grey(1), grey(2));
     return nullptr;
 }

@@ -64,7 +64,7 @@ public:
 
 class CVAnimEffect : public CVVertexEffect {
 public:
-    // Columns and rows below 1 are taken as 1 (an empty atlas has one cell).
+    // Columns and rows are kept in 1 .. 4096 (an empty atlas has one cell).
     CVAnimEffect(int columns, int rows, float frame_rate);
     const char* kind() const override { return "anim"; }
     void update(float dt) override;
@@ -115,6 +115,8 @@ public:
 
 // The factory of the descriptors' "vertexeffect" key: "fade" reads one float,
 // "anim" two ints and a float, "movingtex" two floats, "flick" a float and two
-// ints (missing parameters read as 0); any other kind gives null.
+// ints (missing parameters read as 0); any other kind gives null. Each number is
+// kept in its range as it is read: rates and speeds within +-1e6 per second
+// (NaN reads as 0), atlas sides 1 .. 4096, the flicker's greys 0 .. 255.
 std::unique_ptr<CVVertexEffect> VCreateVertexEffect(std::string_view kind,
                                                     const std::vector<std::string>& parameters);

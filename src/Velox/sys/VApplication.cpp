@@ -3,6 +3,7 @@
 #include "Velox/audio/VAudio.h"
 #include "Velox/audio/VMusic.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VConfig.h"
@@ -16,7 +17,7 @@
 
 CVApplication::CVApplication() {
     if (const char* fixed = std::getenv("VELOX_FRAME_TIME"); fixed && *fixed)
-        fixed_frame_time_ = static_cast<float>(std::atof(fixed));
+        fixed_frame_time_ = VReadFloat(fixed, -1.0f, 3600.0f);
 }
 
 CVApplication::~CVApplication() {

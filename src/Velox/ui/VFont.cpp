@@ -18,6 +18,7 @@
 // and the page width, so a text's width is always a finite number.
 #include "Velox/ui/VFont.h"
 
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -46,11 +46,6 @@ bool ReadFields(CVTextReader& reader, std::string& first, std::string& second) {
 bool ReadHeader(CVTextReader& reader, const char* key, std::string& value) {
     std::string first;
     return ReadFields(reader, first, value) && first == key;
-}
-
-float ToFloat(const std::string& text) {
-    float value = std::strtof(text.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0.0f;
 }
 
 } // namespace
@@ -130,10 +125,10 @@ std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::
         Trace("%s - bad font file!!!\n", name.c_str());
         return nullptr;
     }
-    int page_width = InterfaceAtoi(width);
-    int page_height = InterfaceAtoi(height);
-    float cell_width = ToFloat(x);
-    float cell_height = ToFloat(y);
+    int page_width = VReadInt(width);
+    int page_height = VReadInt(height);
+    float cell_width = VReadFloat(x, CVNonFinite::Zero);
+    float cell_height = VReadFloat(y, CVNonFinite::Zero);
     if (page_width <= 0 || page_height <= 0 || !(cell_width > 0) || !(cell_height > 0)) {
         Trace("%s - bad font file!!!\n", name.c_str());
         return nullptr;
@@ -148,7 +143,7 @@ std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::
     for (int cell = 0; cell < CVFont::kCells; ++cell) {
         if (!ReadFields(reader, first, second))
             break;
-        float value = std::clamp(ToFloat(second), 0.0f, static_cast<float>(page_width));
+        float value = VReadFloat(second, 0.0f, static_cast<float>(page_width), CVNonFinite::Zero);
         font->set_glyph_width(cell, value * sx + 1);
     }
     return font;

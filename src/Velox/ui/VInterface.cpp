@@ -3,6 +3,7 @@
 #include "Velox/audio/VAudio.h"
 #include "Velox/audio/VSound.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
@@ -317,7 +318,7 @@ Status CVInterface::update(float dt) {
             for (const CVCommand& message : *mouse) {
                 std::vector<std::string> fields = SplitArguments(message.arguments);
                 auto field = [&](std::size_t i) {
-                    return i < fields.size() ? InterfaceAtoi(fields[i]) : 0;
+                    return i < fields.size() ? VReadInt(fields[i]) : 0;
                 };
                 if (message.command == "move")
                     mouse_move(field(0), field(1));
@@ -332,14 +333,14 @@ Status CVInterface::update(float dt) {
     for (const auto& element : elements_) {
         result = element->update(dt);
         if (Failed(result)) {
-            TraceError("Velox/VInterface", __LINE__, result);
+            VELOX_TRACE_ERROR(result);
             return result;
         }
     }
     if (current_cursor_) {
         result = current_cursor_->update(dt);
         if (Failed(result)) {
-            TraceError("Velox/VInterface", __LINE__, result);
+            VELOX_TRACE_ERROR(result);
             return result;
         }
     }

@@ -31,6 +31,7 @@
 // skipped; a block left open at the end of the file is lost.
 #include "Velox/ui/VInterfaceLoader.h"
 
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
@@ -55,7 +56,7 @@ struct CVElementDescription {
         auto it = values.find(key);
         return it == values.end() || it->second.empty() ? empty : it->second.front();
     }
-    int integer(const char* key) const { return InterfaceAtoi(value(key)); }
+    int integer(const char* key) const { return VReadInt(value(key)); }
     float scaled(const char* key, float scale) const {
         return static_cast<float>(integer(key)) * scale;
     }
@@ -79,7 +80,7 @@ std::unique_ptr<CVWindow> BuildElement(const CVElementDescription& d) {
         auto whole = [](float v) {
             return static_cast<int>(std::fmax(std::fmin(v, 2147483520.0f), -2147483520.0f));
         };
-        float speed = std::strtof(d.value("speed").c_str(), nullptr);
+        float speed = VReadFloat(d.value("speed"), CVNonFinite::Zero);
         element = std::make_unique<CVTextBox>(
             d.value("name"), whole(d.scaled("width", sx)), whole(d.scaled("height", sy)),
             d.value("normal"), d.value("lit"), d.value("pressed"), d.integer("linespace"),

@@ -34,10 +34,6 @@ public:
     virtual void play(CVSound*) {}
 };
 
-// A decimal integer read the C atoi way (blanks, sign, digits; stops at the
-// first other character; no digits give 0), saturated at the int range.
-int InterfaceAtoi(std::string_view text);
-
 // The installed services; the engine's own when none is installed.
 CVInterfaceServices& VInterfaceServices();
 // Installs services (not owned); null restores the engine's own.

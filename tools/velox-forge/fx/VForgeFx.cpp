@@ -24,6 +24,7 @@
 // reported with its line and skipped, and the family then fails.
 #include "fx/VForgeFx.h"
 #include "VForge.h"
+#include "Velox/core/VNumber.h"
 #include "kit/VForgeParams.h"
 
 #include <cstdio>
@@ -43,20 +44,18 @@ bool PowerOfTwo(int n) {
 bool Int(const CVParamRecord& r, std::size_t i, int& out) {
     if (i >= r.fields.size())
         return false;
-    char* end = nullptr;
-    long value = std::strtol(r.fields[i].c_str(), &end, 10);
-    if (end == r.fields[i].c_str() || *end != '\0' || value < -1000000 || value > 1000000)
+    int value = 0;
+    if (!VParseInt(r.fields[i], value) || value < -1000000 || value > 1000000)
         return false;
-    out = static_cast<int>(value);
+    out = value;
     return true;
 }
 
 bool Float(const CVParamRecord& r, std::size_t i, float& out) {
     if (i >= r.fields.size())
         return false;
-    char* end = nullptr;
-    float value = std::strtof(r.fields[i].c_str(), &end);
-    if (end == r.fields[i].c_str() || *end != '\0' || !(value > 0 && value < 100))
+    float value = 0;
+    if (!VParseFloat(r.fields[i], value) || !(value > 0 && value < 100))
         return false;
     out = value;
     return true;

@@ -429,19 +429,7 @@ CVImage FireTexture(int size, std::uint32_t seed, const CVColor& hot, const CVCo
 bool SaveTexture(const std::string& output, const std::string& name, const CVImage& image) {
     std::error_code error;
     std::filesystem::create_directories(output + "/Textures", error);
-    std::string path = output + "/Textures/" + name;
-    std::string extension = std::filesystem::path(name).extension().string();
-    std::string temporary = path + ".tmp" + extension;
-    if (!image.save(temporary)) {
-        std::fprintf(stderr, "velox-forge: can't write %s\n", path.c_str());
-        return false;
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::fprintf(stderr, "velox-forge: can't write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return image.save(output + "/Textures/" + name);
 }
 
 } // namespace gear

@@ -1,5 +1,7 @@
 #include "kit/VForgeImage.h"
 
+#include "Velox/files/VAtomicWrite.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -319,22 +321,31 @@ bool CVImage::save(const std::string& path) const {
     std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return std::tolower(c); });
+    // Encoded in memory, then written as one step (VAtomicWrite.h).
+    std::vector<std::uint8_t> file;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+        auto* encoded = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), encoded, encoded + size);
+    };
     int ok = 0;
     if (ext == ".tga") {
         stbi_write_tga_with_rle = 0;
-        ok = stbi_write_tga(path.c_str(), width_, height_, 4, bytes.data());
+        ok = stbi_write_tga_to_func(append, &file, width_, height_, 4, bytes.data());
     } else if (ext == ".png") {
-        ok = stbi_write_png(path.c_str(), width_, height_, 4, bytes.data(), width_ * 4);
+        ok = stbi_write_png_to_func(append, &file, width_, height_, 4, bytes.data(), width_ * 4);
     } else if (ext == ".jpg") {
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
         for (std::size_t i = 0; i < pixels_.size(); ++i)
             for (int c = 0; c < 3; ++c)
                 rgb[i * 3 + c] = bytes[i * 4 + c];
-        ok = stbi_write_jpg(path.c_str(), width_, height_, 3, rgb.data(), 92);
+        ok = stbi_write_jpg_to_func(append, &file, width_, height_, 3, rgb.data(), 92);
     }
-    if (!ok)
+    if (!ok || Failed(VWriteFileAtomic(path, file.data(), file.size()))) {
         std::fprintf(stderr, "velox-forge: cannot write %s\n", path.c_str());
-    return ok != 0;
+        return false;
+    }
+    return true;
 }
 
 float ValueNoise(float x, float y, std::uint32_t seed) {

@@ -67,7 +67,8 @@ public:
     CVImage crop(int x, int y, int w, int h) const;
 
     // Writes by extension: ".tga" (32-bit, RLE off), ".png", ".jpg" (quality 92,
-    // alpha dropped). False when the file cannot be written.
+    // alpha dropped), through a temporary file renamed into place. False (with a
+    // message on stderr, the old file left as it was) when it cannot be written.
     bool save(const std::string& path) const;
 
 private:

@@ -1,12 +1,14 @@
 // The forge's modelling kit (see VForgeMesh.h).
 #include "kit/VForgeMesh.h"
 
+#include "Velox/files/VAtomicWrite.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <numbers>
 #include <tuple>
@@ -878,19 +880,9 @@ bool CheckPart(const CVMeshPartData& part, const std::string& file) {
 bool WriteTextFile(const std::string& path, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary);
-        out.write(text.data(), std::streamsize(text.size()));
-        if (!out) {
-            std::fprintf(stderr, "velox-forge: cannot write %s\n", temporary.c_str());
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::fprintf(stderr, "velox-forge: cannot rename %s: %s\n", temporary.c_str(),
-                     error.message().c_str());
+    if (Failed(VWriteFileAtomic(path, text.data(), text.size()))) {
+        std::fprintf(stderr, "velox-forge: cannot write %s: %s\n", path.c_str(),
+                     std::strerror(errno));
         return false;
     }
     return true;

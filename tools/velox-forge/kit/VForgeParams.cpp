@@ -1,4 +1,5 @@
 #include "kit/VForgeParams.h"
+#include "Velox/core/VNumber.h"
 
 #include <cctype>
 #include <cstdio>
@@ -48,5 +49,5 @@ std::string CVParamTable::text(const std::string& key, const std::string& fallba
 
 int CVParamTable::number(const std::string& key, int fallback) const {
     std::string value = text(key);
-    return value.empty() ? fallback : std::atoi(value.c_str());
+    return value.empty() ? fallback : VReadInt(value);
 }

@@ -14,6 +14,7 @@
 // Labels use art.txt's "title_face": white fill fading to the accent when lit,
 // the plain text colour when normal, dimmed and one pixel lower when pressed.
 #include "VForge.h"
+#include "Velox/core/VNumber.h"
 #include "kit/VForgeImage.h"
 #include "kit/VForgeParams.h"
 #include "screens/VForgeScene.h"
@@ -68,9 +69,9 @@ bool ForgeButtons(const CVForgePaths& paths) {
     std::vector<std::pair<std::string, bool>> buttons; // key, wide
     for (const CVParamRecord& r : records) {
         if (r.fields[0] == "class" && r.fields.size() == 7)
-            classes.push_back({r.fields[1], std::atoi(r.fields[2].c_str()),
-                               std::atoi(r.fields[3].c_str()), std::atoi(r.fields[4].c_str()),
-                               std::atoi(r.fields[5].c_str()), std::atoi(r.fields[6].c_str())});
+            classes.push_back({r.fields[1], VReadInt(r.fields[2]), VReadInt(r.fields[3]),
+                               VReadInt(r.fields[4]), VReadInt(r.fields[5]),
+                               VReadInt(r.fields[6])});
         else if (r.fields[0] == "button" && r.fields.size() == 3 && strings.count(r.fields[1]))
             buttons.emplace_back(r.fields[1], r.fields[2] == "wide");
         else {

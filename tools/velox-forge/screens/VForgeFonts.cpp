@@ -14,14 +14,16 @@
 // The ".fnt" lines are "width", "height", "x", "y" with the page and cell size,
 // then one line per cell, "<byte>\t<width - 1>": the loader adds one pixel.
 #include "VForge.h"
+#include "Velox/core/VNumber.h"
 #include "kit/VForgeImage.h"
+#include "kit/VForgeMesh.h"
 #include "kit/VForgeParams.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -55,7 +57,7 @@ bool ParseStyle(const CVParamRecord& record, FontStyle& style) {
         return false;
     style.name = record.fields[0];
     style.face = record.fields[1];
-    style.size = std::atoi(record.fields[2].c_str());
+    style.size = VReadInt(record.fields[2]);
     style.top = ParseColor(record.fields[3]);
     style.bottom = ParseColor(record.fields[4]);
     style.outline = record.fields[5] != "-";
@@ -155,16 +157,12 @@ bool ForgeFont(const FontStyle& style, const CVForgePaths& paths) {
     if (!page.save(texture))
         return false;
     std::string table = paths.output + "/Interface/Fonts/" + style.name + ".fnt";
-    std::ofstream out(table, std::ios::binary);
+    std::ostringstream out;
     out << "width\t" << page_width << "\nheight\t" << page_height << "\nx\t" << cell_width
         << "\ny\t" << line_height << "\n";
     for (int c = 0; c < kCells; ++c)
         out << CellByte(c) << "\t" << std::max(0, cells[c].width - 1) << "\n";
-    if (!out) {
-        std::fprintf(stderr, "velox-forge: cannot write %s\n", table.c_str());
-        return false;
-    }
-    return true;
+    return WriteTextFile(table, out.str());
 }
 
 } // namespace

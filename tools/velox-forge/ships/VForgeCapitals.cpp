@@ -1,5 +1,6 @@
 // The capital ships: destroyers 1..8, flagships 1..3 and the jump gate
 // (flagship4). See VForgeShips.h.
+#include "Velox/core/VNumber.h"
 #include "ships/VForgeShips.h"
 
 #include <cmath>
@@ -362,7 +363,7 @@ bool BuildCapital(const CVShipRecord& r, CVShipModel& s) {
     const bool flagship = m.rfind("flagship", 0) == 0;
     if (!destroyer && !flagship)
         return false;
-    const int kind = std::atoi(m.c_str() + (destroyer ? 9 : 8));
+    const int kind = VReadInt(std::string_view(m).substr(destroyer ? 9 : 8));
     if (kind < 1 || kind > (destroyer ? 8 : 4))
         return false;
     s.hull = NewPart(destroyer ? "destroyer" : "flagship");

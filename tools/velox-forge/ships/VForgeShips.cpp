@@ -29,6 +29,7 @@
 // model_points.txt (the same table the repository keeps in data/).
 #include "ships/VForgeShips.h"
 #include "VForge.h"
+#include "Velox/core/VNumber.h"
 #include "kit/VForgeDebris.h"
 #include "kit/VForgeParams.h"
 
@@ -47,9 +48,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 bool Number(const CVParamRecord& r, std::size_t i, float& out) {
     if (i >= r.fields.size())
         return false;
-    char* end = nullptr;
-    out = std::strtof(r.fields[i].c_str(), &end);
-    return end && *end == 0 && std::isfinite(out);
+    return VParseFloat(r.fields[i], out);
 }
 
 CVColor Color(const std::string& text) {

@@ -21,6 +21,7 @@
 // sprites and rocks are unit sized, their size comes from the sky box file.
 #include "sky/VForgeSky.h"
 #include "VForge.h"
+#include "Velox/core/VNumber.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -106,7 +107,7 @@ std::string CVSkyRecord::text(std::size_t i) {
 
 float CVSkyRecord::number(std::size_t i) {
     std::string t = text(i);
-    return t.empty() ? 0.0f : static_cast<float>(std::atof(t.c_str()));
+    return VReadFloat(t);
 }
 
 CVColor CVSkyRecord::color(std::size_t i) {

@@ -2,11 +2,11 @@
 // quads and rocks. Every triangle is wound so that its visible side sees it
 // clockwise (the renderer's front): the sky from inside, everything else from
 // outside.
+#include "kit/VForgeMesh.h"
 #include "sky/VForgeSky.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -190,12 +190,5 @@ CVMeshPartData SkyRock(const std::string& name, std::uint32_t seed, float roughn
 
 bool SkyWriteMesh(const std::string& path, const CVMeshData& mesh) {
     std::vector<std::uint8_t> bytes = WriteMesh(mesh);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "velox-forge: can't write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return WriteTextFile(path, std::string(bytes.begin(), bytes.end()));
 }
