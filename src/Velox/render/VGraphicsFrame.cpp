@@ -2,13 +2,13 @@
 // post effects, the line list and the interface layer, then presentation.
 #include "Velox/render/VGraphics.h"
 
-#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VCommand.h"
-#include "Velox/scene/VGeometryCache.h"
-#include "Velox/render/local/VPostEffects.h"
-#include "Velox/render/local/VRenderBackend.h"
+#include "Velox/core/VFrameClock.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/local/VPostEffects.h"
+#include "Velox/render/local/VRenderBackend.h"
+#include "Velox/scene/VGeometryCache.h"
 #include "Velox/scene/VVertexEffects.h"
 
 #include <SDL.h>
@@ -54,6 +54,7 @@ void CVGraphics::update_frame_uniforms() {
         Vec4(u.light_params[i], l.range, l.attenuation1, l.enabled ? 1.0f : 0.0f,
              l.directional ? 1.0f : 0.0f);
     }
+    Vec4(u.ambient, ambient_.x, ambient_.y, ambient_.z, 1);
     u.light_count[0] = 1;
     for (int i = 1; i < VLIGHT_COUNT; ++i)
         if (lights_[i].enabled)

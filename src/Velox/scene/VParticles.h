@@ -18,9 +18,9 @@
 // - Random numbers come from VRand() in a fixed order, so a seeded run repeats.
 #pragma once
 
-#include "Velox/scene/VDrawable.h"
 #include "Velox/core/VMath.h"
 #include "Velox/core/VStatus.h"
+#include "Velox/scene/VDrawable.h"
 #include "Velox/scene/VVertexEffects.h" // CVDrawable's material must be complete in derived classes
 
 #include <cstdint>
@@ -118,6 +118,8 @@ public:
         drag_ = drag;
     }
     void set_min_distance(float distance) { params_.mindist = distance; }
+    // How far out along their emission direction particles start (the "radius" key).
+    void set_radius(float radius) { params_.radius = radius; }
 
     const CVEmitterParams& params() const { return params_; }
     int live_count() const { return live_count_; }
