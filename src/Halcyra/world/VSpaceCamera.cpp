@@ -47,8 +47,10 @@ constexpr float kChaseSmoothing = 6.0f;
 constexpr float kHitShakeTime = 0.2f;
 constexpr float kBlastShakeTime = 1.0f;
 // Demo flight without fighters: a slow turn about the vertical with a gentle
-// nod, so the menu shows the whole scene over a minute and a half.
+// nod, so the menu shows the whole scene over a minute and a half. It starts a
+// little before the sun, which crosses the picture in the first half minute.
 constexpr float kDemoYawRate = 0.07f;
+constexpr float kDemoSunLead = 0.8f;
 constexpr float kDemoPitch = 0.22f;
 constexpr float kDemoPitchRate = 0.11f;
 // Demo flight behind a fighter.
@@ -149,6 +151,9 @@ Status CVSpaceCamera::load(bool demo) {
     stones_ = std::move(stones);
     if (demo) {
         fighters_ = VCreateDemoFighters();
+        const D3DXVECTOR3 sun = sky_->sun_world_position();
+        demo_yaw_ = std::atan2(sun.x, sun.z) - kDemoSunLead;
+        demo_time_ = 0;
     } else {
         status = load_game_models();
         if (Failed(status)) {
@@ -164,6 +169,7 @@ Status CVSpaceCamera::load(bool demo) {
     }
     sky_->place(drawn_eye_);
     stones_->set_view(drawn_eye_, drawn_look_at_);
+    Trace("space camera: scene %d%s\n", level_ + 1, demo ? " (menu)" : "");
     return S_OK;
 }
 
@@ -448,7 +454,7 @@ Status CVSpaceCamera::update_demo(float dt) {
         view_.look_at = Smooth(view_.look_at, at + nose * kFollowAhead, dt * kFollowSmoothing);
         view_.up = Smooth(view_.up, top, dt * kFollowSmoothing);
     } else {
-        const float yaw = demo_time_ * kDemoYawRate;
+        const float yaw = demo_yaw_ + demo_time_ * kDemoYawRate;
         const float pitch = kDemoPitch * std::sin(demo_time_ * kDemoPitchRate);
         view_.eye = {};
         view_.look_at = {std::sin(yaw) * std::cos(pitch), std::sin(pitch),

@@ -186,6 +186,7 @@ private:
     D3DXVECTOR3 drawn_eye_, drawn_look_at_{0, 0, 1};
     float time_since_hit_ = 1;
     float demo_time_ = 0;
+    float demo_yaw_ = 0; // where the demo turn starts
 };
 
 std::unique_ptr<CVSpaceCamera> VCreateSpaceCamera(int level_index);
