@@ -217,6 +217,7 @@ layout(std140) uniform VeloxFrame {
     vec4 v_light_ambient[8];
     vec4 v_light_params[8]; // range, attenuation, enabled, directional
     ivec4 v_light_count;    // x: 1 + the highest enabled point-light slot (1: none)
+    vec4 v_ambient;         // the scene's ambient colour
 };
 uniform mat4 v_world;
 uniform vec4 v_uv_transform;  // uv x .xy + .zw: the part's material
@@ -253,9 +254,10 @@ vec4 VeloxTargetClip(vec4 p) {
     return vec4((p.x + 0.5) * 2.0 * v_target.z - 1.0, 1.0 - (p.y + 0.5) * 2.0 * v_target.w,
                 0.0, 1.0);
 }
-// The lights of the scene on a vertex: ambient and diffuse of every enabled
-// light (point lights: range cut-off and 1 / (attenuation x distance)); the
-// vertex colour serves as diffuse and ambient material. Alpha is the vertex's.
+// The lights of the scene on a vertex: the scene's ambient colour, and ambient
+// and diffuse of every enabled light (point lights: range cut-off and
+// 1 / (attenuation x distance)); the vertex colour serves as diffuse and
+// ambient material. Alpha is the vertex's.
 // Slot 0 is the directional light, slots 1 .. v_light_count.x - 1 the point
 // lights that may be on: the loops stop there, as shaders run on the CPU here.
 vec3 VeloxLightShare(int i, vec3 position, vec3 normal) {
@@ -271,7 +273,7 @@ vec3 VeloxLightShare(int i, vec3 position, vec3 normal) {
     return attenuation * (v_light_ambient[i].rgb + v_light_diffuse[i].rgb * lambert);
 }
 vec4 VeloxLighting(vec3 position, vec3 normal, vec4 color) {
-    vec3 sum = vec3(0.0);
+    vec3 sum = v_ambient.rgb;
     if (v_light_params[0].z > 0.5) {
         float lambert = max(dot(normal, -normalize(v_light_direction[0].xyz)), 0.0);
         sum += v_light_ambient[0].rgb + v_light_diffuse[0].rgb * lambert;

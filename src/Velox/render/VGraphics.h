@@ -123,6 +123,11 @@ public:
     void release_light(int slot);
     bool light_enabled(int slot) const;
     const CVLight& light(int slot) const;
+    // The scene's ambient colour (r, g, b in 0 .. 1): lit parts add it to the
+    // light they receive, with their vertex colour as the material. Black until
+    // set (the backdrop sets it from its scene's file).
+    void set_ambient(const D3DXVECTOR4& color) { ambient_ = color; }
+    const D3DXVECTOR4& ambient() const { return ambient_; }
     std::uint32_t particle_tint() const { return particle_tint_; }
 
     // --- blur and zoom
@@ -236,6 +241,7 @@ private:
     D3DXPLANE frustum_[6];
 
     CVLight lights_[VLIGHT_COUNT];
+    D3DXVECTOR4 ambient_;
     std::uint32_t particle_tint_ = 0xFF808080u;
     std::uint8_t blur_tint_[3] = {255, 255, 255};
     float zoom_ = 200;

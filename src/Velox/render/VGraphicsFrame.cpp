@@ -90,6 +90,7 @@ void CVGraphics::update_frame_uniforms() {
         Vec4(u.light_params[i], l.range, l.attenuation1, l.enabled ? 1.0f : 0.0f,
              l.directional ? 1.0f : 0.0f);
     }
+    Vec4(u.ambient, ambient_.x, ambient_.y, ambient_.z, 1);
     u.light_count[0] = 1;
     for (int i = 1; i < VLIGHT_COUNT; ++i)
         if (lights_[i].enabled)

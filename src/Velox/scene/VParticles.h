@@ -120,6 +120,8 @@ public:
         drag_ = drag;
     }
     void set_min_distance(float distance) { params_.mindist = distance; }
+    // How far out along their emission direction particles start (the "radius" key).
+    void set_radius(float radius) { params_.radius = radius; }
 
     const CVEmitterParams& params() const { return params_; }
     int live_count() const { return static_cast<int>(particles_.size()); }

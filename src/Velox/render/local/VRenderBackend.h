@@ -22,6 +22,7 @@ struct FrameUniforms {
     float light_position[8][4], light_direction[8][4], light_diffuse[8][4], light_specular[8][4],
         light_ambient[8][4], light_params[8][4];
     std::int32_t light_count[4]; // 1 + the highest enabled point-light slot
+    float ambient[4];            // the scene's ambient colour
 };
 
 // The GL blend factor of an effect's blend factor.
