@@ -25,7 +25,7 @@ constexpr const char* kMuzzleFlash = "fire_rocket.adf";
 constexpr const char* kImpactFlash = "exp5.adf";
 constexpr const char* kFireCloud = "fire6.adf";
 constexpr const char* kReflectionFlash = "fire_reverse.adf";
-constexpr float kImpactScale = 0.005f;
+constexpr float kFireCloudScale = 0.5f;
 constexpr float kReflectionScale = 0.005f;
 constexpr float kFireCloudFade = -800.0f;
 
@@ -122,7 +122,8 @@ void CVEnemyRocket::finish(const D3DXVECTOR3& new_head) {
     busy_ = false;
     if (!hurting_) {
         show_impact(hit_point_, "enemy_rocket_exp");
-        fire_cloud_.show(hit_point_, kImpactScale);
+        // The fire ball (radius 4) keeps to the flash's size.
+        fire_cloud_.show(hit_point_, VImpactScale(hit_point_) * kFireCloudScale);
         fire_cloud_.start_fade(kFireCloudFade);
     }
 }

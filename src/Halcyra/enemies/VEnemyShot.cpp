@@ -2,6 +2,7 @@
 
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/render/VGraphics.h"
 #include "Velox/scene/VDrawable.h"
 #include "Velox/scene/VLoader.h"
 #include "Velox/scene/VVertexEffects.h"
@@ -19,6 +20,8 @@ constexpr float kReflectionGrowth = 0.5f; // scale per second
 constexpr float kReflectionFade = -400.0f;
 constexpr float kImpactLightRange = 6.0f;
 constexpr float kImpactLightAttenuation = 1.0f;
+constexpr float kImpactFullSizeDistance = 20.0f;
+constexpr float kImpactSmallest = 0.05f;
 
 D3DXMATRIX ScaledAt(const D3DXVECTOR3& position, float scale) {
     D3DXMATRIX s, t;
@@ -28,6 +31,11 @@ D3DXMATRIX ScaledAt(const D3DXVECTOR3& position, float scale) {
 }
 
 } // namespace
+
+float VImpactScale(const D3DXVECTOR3& point) {
+    const D3DXVECTOR3 offset = point - g_graphics.eye();
+    return std::clamp(D3DXVec3Length(&offset) / kImpactFullSizeDistance, kImpactSmallest, 1.0f);
+}
 
 float VClampedAcos(float cosine) {
     return std::acos(std::clamp(cosine, -1.0f, 1.0f));
@@ -133,7 +141,8 @@ void CVShotEffect::restart_animation() {
 }
 
 Status CVShotEffect::update(float dt) {
-    return model_ ? model_->update(dt) : S_OK;
+    // A hidden effect is left as it is: showing it restarts what it animates.
+    return shown() ? model_->update(dt) : S_OK;
 }
 
 // --- CVEnemyShotBase
@@ -161,8 +170,8 @@ void CVEnemyShotBase::aim(const D3DXVECTOR3& start, const D3DXVECTOR3& end,
     rotation_ = VRotationFromTo(model_axis, direction_);
 }
 
-void CVEnemyShotBase::show_impact(const D3DXVECTOR3& point, std::string_view sound, float scale) {
-    impact_flash_.show(point, scale);
+void CVEnemyShotBase::show_impact(const D3DXVECTOR3& point, std::string_view sound) {
+    impact_flash_.show(point, VImpactScale(point));
     impact_clock_ = 0;
     VSendShotSound(sound, point);
     light_.take(point, D3DXVECTOR4(1, 1, 1, 1), kImpactLightRange, kImpactLightAttenuation);

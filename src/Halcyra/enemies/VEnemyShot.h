@@ -41,6 +41,10 @@ class CVMovingTexEffect;
 // the unit vector `to` about from x to. Equal vectors give the identity,
 // opposite ones a half turn about an axis perpendicular to `from`.
 D3DXMATRIX VRotationFromTo(const D3DXVECTOR3& from, const D3DXVECTOR3& to);
+// The size of an impact effect at `point`: full size from 20 units away from
+// the player's eye, smaller closer in, down to 0.05 (a hit on the player's own
+// ship, 1 .. 3 units from the eye, flashes without blinding the view).
+float VImpactScale(const D3DXVECTOR3& point);
 // arccos of a cosine clamped to [-1, 1].
 float VClampedAcos(float cosine);
 // normalise(v), or zero for a vector too short to have a direction.
@@ -130,9 +134,10 @@ protected:
     // start, end, direction = normalise(end - start), length and the rotation
     // turning `model_axis` onto the direction.
     void aim(const D3DXVECTOR3& start, const D3DXVECTOR3& end, const D3DXVECTOR3& model_axis);
-    // Shows the impact flash at `point`, sends the impact sound there and takes
-    // a point light (none when every effect slot is lit).
-    void show_impact(const D3DXVECTOR3& point, std::string_view sound, float scale = 1.0f);
+    // Shows the impact flash at `point` (sized by VImpactScale), sends the
+    // impact sound there and takes a point light (none when every effect slot
+    // is lit).
+    void show_impact(const D3DXVECTOR3& point, std::string_view sound);
     // The impact flash's clock: hidden, light released, once its animation ended
     // or 1 s passed.
     Status update_impact(float dt);
