@@ -2,6 +2,8 @@
 // kind, ramming and meteors, and shots that outlive their shooter.
 #include "enemy_fixture.h"
 
+#include "Halcyra/enemies/VEnemyLasers.h"
+#include "Halcyra/enemies/VEnemyRockets.h"
 #include "Halcyra/kit/VMessageFields.h"
 
 #include "Velox/audio/VSound.h"
@@ -368,6 +370,55 @@ TEST_F(Fighters, AShotOutlivesItsShooter) {
     }
     EXPECT_FALSE(laser->impact_flash().shown());
     EXPECT_FALSE(laser->light_held()) << "the dead fighter's impact gave its light back";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Fighters, AReflectedLaserStopsInAFighterWhileAMirrorRocketFliesOn) {
+    auto target = make_fighter(0);
+    target->launch({0, 0, 40}, {0, 0, 100}, -1);
+    target->set_speeds(0, 0, 0);
+    target->set_can_fire(false);
+    target->set_fields_for_test(100, 0, 0);
+    CVEnemyLaser laser(0);
+    CVEnemyRocket rocket(0);
+    ASSERT_GE(laser.load(), 0);
+    ASSERT_GE(rocket.load(), 0);
+    laser.fire({0, 0, 60}, {0, 0, 0});
+    rocket.fire({0, 0, 60}, {0, 0, 0});
+    const CVEnemyRocket* mirror = rocket.mirror_rocket();
+    int cease_fire0 = 0;
+    float hit_points = target->hit_points();
+    bool laser_stopped = false;
+    for (int i = 0; i < 120; ++i) {
+        // The player's field turns both back once they reach the ship.
+        if (laser.busy() && !laser.reflected() && laser.head().z < 3)
+            g_commands.sendf("reverse_fire1", std::to_string(laser.number()), 0, "0,0,%f",
+                             laser.head().z);
+        if (rocket.busy() && !mirror->busy() && rocket.head().z < 3)
+            g_commands.sendf("reverse_fire2", std::to_string(rocket.number()), 0, "0,0,%f",
+                             rocket.head().z);
+        // The target runs before the shots' owner, as ships run in any order.
+        ASSERT_GE(target->update(kFrame), 0);
+        cease_fire0 += count_messages("cease_fire0", std::to_string(mirror->number()));
+        ASSERT_GE(laser.update(kFrame), 0);
+        ASSERT_GE(rocket.update(kFrame), 0);
+        if (laser.reflected() && !laser.busy() && !laser_stopped) {
+            laser_stopped = true;
+            EXPECT_LT(target->hit_points(), hit_points) << "the reflected bolt hurt it";
+            EXPECT_TRUE(laser.impact_flash().shown());
+            EXPECT_NEAR(laser.hit_point().z, 40, 15) << "stopped in the fighter";
+            hit_points = target->hit_points();
+        }
+        g_commands.sweep();
+    }
+    EXPECT_TRUE(laser_stopped) << "the fighter's cease_fire1 stopped the reflected bolt";
+    EXPECT_GT(cease_fire0, 0) << "the fighter answered the mirror rocket on cease_fire0";
+    EXPECT_LT(target->hit_points(), hit_points) << "the mirror rocket hurt it";
+    EXPECT_TRUE(mirror->busy()) << "cease_fire0 is not the rockets' mailbox: it flies on";
+    EXPECT_GT(mirror->head().z, 60.0f);
 }
 
 } // namespace

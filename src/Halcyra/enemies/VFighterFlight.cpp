@@ -286,6 +286,7 @@ void CVFighter::fly_meteor(float dt) {
     const D3DXVECTOR3 out = VSafeNormal(position);
     g_commands.sendf("d_exp", "pos", 0, "2,%f,%f,%f,%f,%f,%f,1", position.x, position.y, position.z,
                      out.x, out.y, out.z);
+    // Kept for the next frame: the display runs before the mission's ships.
     g_commands.send("game_interface", "planet_hit", "15", 1);
     send_mission_report();
 }
