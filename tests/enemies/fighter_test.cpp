@@ -357,6 +357,7 @@ TEST_F(Fighters, AShotOutlivesItsShooter) {
         g_commands.sweep();
     }
     EXPECT_LT(laser->head().x, head - 4.0f) << "the bolt flies on towards the player";
+    EXPECT_TRUE(f->shots_running());
     g_commands.sendf("cease_fire1", std::to_string(laser->number()), 0, "%f,%f,%f", 2.0f, 0.0f,
                      0.0f);
     ASSERT_GE(f->update(kFrame), 0);
@@ -370,6 +371,7 @@ TEST_F(Fighters, AShotOutlivesItsShooter) {
     }
     EXPECT_FALSE(laser->impact_flash().shown());
     EXPECT_FALSE(laser->light_held()) << "the dead fighter's impact gave its light back";
+    EXPECT_FALSE(f->shots_running());
 }
 
 } // namespace

@@ -208,7 +208,8 @@ void CVEnemyShip::apply_world() {
     const D3DXMATRIX world = s * orientation_ * t;
     scale = {model_scale_, model_scale_, model_scale_};
     set_world_matrix(world);
-    if (bubble_) {
+    // A hidden bubble is placed when it flashes.
+    if (bubble_ && bubble_->active()) {
         bubble_->scale = scale;
         bubble_->set_world_matrix(world);
     }
@@ -306,6 +307,7 @@ void CVEnemyShip::flash_bubble() {
     if (!bubble_)
         return;
     bubble_->set_active(true);
+    apply_world();
     if (bubble_fade_) {
         bubble_fade_->alpha = 255;
         bubble_fade_->max_alpha = 255;
