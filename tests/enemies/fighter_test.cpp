@@ -140,6 +140,26 @@ TEST_F(Fighters, OnNoviceAnEvadingFighterOnlyCountsDown) {
     EXPECT_NEAR(std::fabs(D3DXVec3Dot(&f->steer(), &f->side())), 1.0f, 1e-4f);
 }
 
+TEST_F(Fighters, BetweenTwentyAndTheBreakOffDistanceAFighterTurnsOntoItsCourseAndHoldsIt) {
+    auto f = make_fighter(0);
+    f->launch({0, 0, 50}, {0, 0, 0}, -1);
+    f->set_speeds(0, 0, 0); // parked: the distance stays 50
+    D3DXMATRIX off;
+    D3DXMatrixRotationY(&off, 0.6f);
+    D3DXVECTOR3 course;
+    D3DXVec3TransformNormal(&course, &f->forward(), &off);
+    f->set_steer_for_test(course);
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_GE(f->update(0.05f), 0);
+        g_commands.sweep();
+    }
+    EXPECT_TRUE(VNearlyEqual(f->steer(), course, 1e-5f)) << "the course is not turned";
+    EXPECT_LT(VClampedAcos(D3DXVec3Dot(&f->forward(), &course)), 0.031f) << "on course";
+    const D3DXVECTOR3 held = f->forward();
+    ASSERT_GE(f->update(0.05f), 0);
+    EXPECT_TRUE(VNearlyEqual(f->forward(), held, 1e-5f)) << "holding course";
+}
+
 TEST_F(Fighters, TheShieldTakesAWholeHitAndStaysDownOnceEmpty) {
     auto f = make_fighter(0);
     f->launch({30, 0, 0}, {0, 0, 0}, -1);

@@ -106,9 +106,13 @@ void CVEnemyShip::place_at(const D3DXVECTOR3& where) {
 }
 
 void CVEnemyShip::turn(const D3DXMATRIX& turning) {
+    D3DXVec3TransformNormal(&steer_, &steer_, &turning);
+    turn_towards_steer(turning);
+}
+
+void CVEnemyShip::turn_towards_steer(const D3DXMATRIX& turning) {
     D3DXVec3TransformNormal(&forward_, &forward_, &turning);
     D3DXVec3TransformNormal(&side_, &side_, &turning);
-    D3DXVec3TransformNormal(&steer_, &steer_, &turning);
     orientation_ = orientation_ * turning;
     apply_world();
 }

@@ -79,6 +79,9 @@ public:
     void place_at(const D3DXVECTOR3& position);
     // Turns forward, side, steer and the orientation by `turning`.
     void turn(const D3DXMATRIX& turning);
+    // Turns forward, side and the orientation by `turning`; the steer vector
+    // (where the ship wants to fly) stays.
+    void turn_towards_steer(const D3DXMATRIX& turning);
     // Turns the ship so that its model's nose points along `direction`.
     void face(const D3DXVECTOR3& direction);
     // The nose of the model in model space (-x for most ships).

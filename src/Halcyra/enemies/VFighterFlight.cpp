@@ -192,7 +192,7 @@ void CVFighter::dogfight(float dt) {
         const float step = std::min(dt * turn_rate_, std::fabs(angle));
         if (D3DXVec3LengthSq(&axis) > 1e-12f) {
             D3DXMatrixRotationAxis(&last_turn_, &axis, step);
-            turn(last_turn_);
+            turn_towards_steer(last_turn_);
         }
         if (current_speed_ > target_speed_)
             current_speed_ -= 2 * dt * turn_rate_;
@@ -212,7 +212,7 @@ void CVFighter::dogfight(float dt) {
                         current_speed_ != 0 ? target_speed_ / current_speed_ : 10.0f;
                     if (D3DXVec3LengthSq(&axis) > 1e-12f) {
                         D3DXMatrixRotationAxis(&last_turn_, &axis, dt * turn_rate_ * factor);
-                        turn(last_turn_);
+                        turn_towards_steer(last_turn_);
                     }
                     roll_speed_ -= 3 * dt;
                 } else {
