@@ -12,8 +12,6 @@
 // enemies_shots.png (lasers, beams and rockets in flight), enemies_burning.png
 // (a hit fighter trailing smoke) and enemies_demo.png (the menu world's
 // fighters seen from a camera that follows the first of them).
-#include "bench.h"
-
 #include "Halcyra/enemies/VDemoFighters.h"
 #include "Halcyra/enemies/VFighter.h"
 #include "Halcyra/kit/VFighterList.h"
@@ -32,15 +30,59 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// A whole-program run timed frame by frame, so the timing helpers live here:
+// the median of `runs` timings of fn(), in seconds.
+template <class Fn> double MedianSeconds(int runs, Fn&& fn) {
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        fn();
+        const auto stop = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double>(stop - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[static_cast<std::size_t>(runs / 2)];
+}
+
+// Medians of wall time and of the CPU time of all the process's threads (the
+// software renderer's workers included), which stays steady on a loaded machine.
+struct CVTimings {
+    double wall = 0, cpu = 0;
+};
+template <class Fn> CVTimings MedianTimings(int runs, Fn&& fn) {
+    auto cpu_now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    std::vector<double> cpu;
+    cpu.reserve(static_cast<std::size_t>(runs));
+    const double wall = MedianSeconds(runs, [&] {
+        const double start = cpu_now();
+        fn();
+        cpu.push_back(cpu_now() - start);
+    });
+    std::nth_element(cpu.begin(), cpu.begin() + runs / 2, cpu.end());
+    return {wall, cpu[static_cast<std::size_t>(runs / 2)]};
+}
+
+void PrintFigure(const char* name, double value, const char* unit) {
+    std::printf("%s: %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFighters = 40;
