@@ -301,18 +301,19 @@ void BurningPicture(const std::string& dir) {
 void DemoPicture(const std::string& dir) {
     g_fighter_list.clear();
     VSrand(11);
-    std::unique_ptr<CVDemoFighters> demo = VCreateDemoFighters();
-    if (Failed(demo->load()))
+    std::vector<std::unique_ptr<CVGameObject>> demo = VLaunchDemoFighters();
+    if (demo.empty())
         return;
+    const auto& leader = static_cast<const CVFighter&>(*demo[0]);
     D3DXVECTOR3 eye(0, 0, 0);
     for (int i = 0; i < 300; ++i) {
-        const CVFighter* leader = demo->leader();
         D3DXVECTOR3 up(0, 1, 0);
-        D3DXVec3TransformNormal(&up, &up, &leader->orientation());
-        const D3DXVECTOR3 goal = leader->position - leader->forward() * 14.0f + up * 4.0f;
+        D3DXVec3TransformNormal(&up, &up, &leader.orientation());
+        const D3DXVECTOR3 goal = leader.position - leader.forward() * 14.0f + up * 4.0f;
         eye = i == 0 ? goal : eye + (goal - eye) * 0.1f;
-        Look(eye, leader->position + leader->forward() * 6.0f, up);
-        demo->update(kFrame, eye);
+        Look(eye, leader.position + leader.forward() * 6.0f, up);
+        for (auto& f : demo)
+            f->update(kFrame);
         g_commands.sweep();
     }
     Screenshot(dir, "enemies_demo.png");

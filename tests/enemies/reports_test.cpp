@@ -122,12 +122,12 @@ TEST_F(Reports, ADroneExplodesWithoutScoreBonusOrMissionReport) {
     EXPECT_EQ(g_commands.mailbox("mission"), nullptr);
 }
 
-TEST_F(Reports, TheDemoFlightsEightDogfightersAndAsksForExplosionsNearTheCamera) {
-    auto demo = VCreateDemoFighters();
-    ASSERT_GE(demo->load(), 0);
+TEST_F(Reports, TheDemoFlightsEightDogfightersThatTheCameraCanFollow) {
+    auto demo = VLaunchDemoFighters();
+    ASSERT_EQ(demo.size(), static_cast<std::size_t>(VDEMO_FIGHTER_COUNT));
     std::set<int> kinds;
-    for (int i = 0; i < CVDemoFighters::kCount; ++i) {
-        const CVFighter* f = demo->fighter(i);
+    for (const auto& object : demo) {
+        const auto* f = dynamic_cast<const CVFighter*>(object.get());
         ASSERT_NE(f, nullptr);
         EXPECT_TRUE(f->active());
         EXPECT_LT(f->kind(), 8);
@@ -140,25 +140,25 @@ TEST_F(Reports, TheDemoFlightsEightDogfightersAndAsksForExplosionsNearTheCamera)
     }
     EXPECT_GT(kinds.size(), 1u) << "random kinds";
     EXPECT_EQ(g_fighter_list.size(), 8u);
-    const D3DXVECTOR3 camera(300, 0, 0);
-    int explosions = 0;
-    for (int i = 0; i < 400; ++i) {
-        look_from(camera, {0, 0, 0});
-        ASSERT_GE(demo->update(1.0f / 30, camera), 0);
-        for (const std::string& m : messages("f_exp")) {
-            ++explosions;
-            ASSERT_EQ(m.substr(0, 6), "pos|1,");
-            const std::vector<std::string> f = fields(m);
-            ASSERT_EQ(f.size(), 9u);
-            EXPECT_NEAR(std::stof(f[1]), camera.x, 100.01f);
-            EXPECT_NEAR(std::stof(f[2]), camera.y, 100.01f);
-            EXPECT_EQ(f[4] + f[5] + f[6] + f[7] + f[8], "00011");
-        }
+    const D3DXVECTOR3 start = demo[0]->position;
+    look_from({300, 0, 0}, {0, 0, 0});
+    for (int i = 0; i < 120; ++i) {
+        for (auto& f : demo)
+            ASSERT_GE(f->update(1.0f / 30), 0);
         g_commands.clear();
     }
-    EXPECT_GT(explosions, 8) << "about one frame in twenty";
-    EXPECT_LT(explosions, 45);
-    demo.reset();
+    // The camera follows the first: it flies, and its world matrix shows its
+    // nose as -X and its place as the translation, as the camera reads them.
+    const auto& leader = dynamic_cast<const CVFighter&>(*demo[0]);
+    EXPECT_TRUE(leader.active());
+    const D3DXVECTOR3 flown = leader.position - start;
+    EXPECT_GT(D3DXVec3Length(&flown), 10.0f);
+    const D3DXMATRIX& m = leader.world_matrix();
+    D3DXVECTOR3 nose(-m.m[0][0], -m.m[0][1], -m.m[0][2]);
+    D3DXVec3Normalize(&nose, &nose);
+    EXPECT_TRUE(VNearlyEqual(nose, leader.forward(), 1e-4f));
+    EXPECT_TRUE(VNearlyEqual({m.m[3][0], m.m[3][1], m.m[3][2]}, leader.position, 1e-4f));
+    demo.clear();
     EXPECT_EQ(g_fighter_list.size(), 0u);
 }
 
