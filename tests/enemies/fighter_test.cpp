@@ -7,6 +7,10 @@
 #include "Halcyra/kit/VMessageFields.h"
 
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VTrace.h"
+#include "Velox/files/VArchive.h"
+
+#include "test_util.h"
 
 #include <cmath>
 
@@ -53,6 +57,23 @@ protected:
         }
     }
 };
+
+TEST_F(Fighters, AMissingModelFailsTheLoadWithItsModuleTraced) {
+    // No game data: every descriptor is missing.
+    CloseArchives();
+    CVTempDir empty(true);
+    CVTraceCapture trace;
+    CVFighter fighter(0);
+    EXPECT_LT(fighter.load(), 0);
+    EXPECT_TRUE(trace.contains("DXError if VFighter on line"));
+    EXPECT_FALSE(fighter.active());
+    CVEnemyRocket rocket(0);
+    EXPECT_LT(rocket.load(), 0);
+    EXPECT_TRUE(trace.contains("DXError if VEnemyRockets on line"));
+    // What did load is still safe to update.
+    EXPECT_GE(fighter.update(kFrame), 0);
+    EXPECT_GE(rocket.update(kFrame), 0);
+}
 
 TEST_F(Fighters, TheGateOpensCloserThanOneHundredAndWithinPointOneFive) {
     struct Case {
