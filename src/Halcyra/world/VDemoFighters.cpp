@@ -1,6 +1,8 @@
 #include "Halcyra/world/VDemoFighters.h"
 
-// No fighters yet: the enemies' module replaces this with its own.
+#include "Halcyra/enemies/VDemoFighters.h"
+
+// The enemies' module launches the menu world's fighters.
 std::vector<std::unique_ptr<CVGameObject>> VCreateDemoFighters() {
-    return {};
+    return VLaunchDemoFighters();
 }
