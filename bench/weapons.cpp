@@ -5,10 +5,14 @@
 //                                 (kind 3), the 4 beams of laser B (kind 8)
 //                                 and the 128 rockets of launcher A (kind 3)
 //                                 with their flames, ribbon trails and smoke,
-//                                 in the cockpit view with the guns drawn. The
-//                                 pools are filled by firing; the timed frames
-//                                 then run with a frame time of 0.5 ms so that
-//                                 nothing expires while they are measured;
+//                                 in the zoomed cockpit view with the guns
+//                                 drawn. The pools are filled by firing; the
+//                                 timed frames then run with a frame time of
+//                                 0.5 ms so that nothing expires while they
+//                                 are measured;
+//   weapons_full_fire_nosmoke_ms  the same without the rockets' smoke (the
+//                                 "Rocket" setting off, the default);
+//   *_update_ms                   the weapons' update alone in those frames;
 //   weapons_empty_frame_ms        the same device and camera with nothing queued.
 // The *_cpu_ms figures are the CPU time of all threads (steadier on a loaded
 // machine).
@@ -38,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,8 +88,12 @@ struct CVScene {
         }
     }
 
-    void frame(float dt, bool draw) {
+    // A frame that is not drawn queues nothing (the queues empty only when drawn).
+    void frame(float dt, bool draw, bool present = true) {
         g_frame_time = dt;
+        CVRenderQueue* queue = VRenderQueue();
+        if (!draw)
+            VSetRenderQueue(nullptr);
         place_camera();
         weapons->update(dt);
         D3DXVECTOR3 forward = view.look_at - view.eye;
@@ -103,9 +112,10 @@ struct CVScene {
             fighter->update(dt);
         answer_hits();
         if (draw) {
-            g_graphics.render_frame();
+            g_graphics.render_frame(present);
             g_graphics.finish();
         } else {
+            VSetRenderQueue(queue);
             g_graphics.step_zoom(dt);
         }
         g_commands.sweep();
@@ -134,10 +144,11 @@ void Screenshots(CVScene& scene, const fs::path& dir) {
                 CVScene::key(v.keys, "1");
                 scene.run(0.5f);
             }
-            if (shot == 0) { // a bolt volley
+            if (shot == 0) { // bolt volleys
                 CVScene::key("fire", "1");
-                scene.run(0.35f);
+                scene.run(0.3f);
                 CVScene::key("fire", "0");
+                scene.run(0.04f);
             } else if (shot == 1) { // beams
                 CVScene::key("fire", "1");
                 scene.run(0.25f);
@@ -151,7 +162,7 @@ void Screenshots(CVScene& scene, const fs::path& dir) {
                     scene.run(0.8f);
                 }
             }
-            scene.frame(kDt, true);
+            scene.frame(kDt, true, false); // kept in the back buffer for the picture
             const std::string name = std::string(v.name) + "_" +
                                      (shot == 0   ? "bolts"
                                       : shot == 1 ? "beams"
@@ -164,6 +175,61 @@ void Screenshots(CVScene& scene, const fs::path& dir) {
             }
         }
     }
+}
+
+CVTimings FrameMs(const std::function<void()>& one_frame) {
+    for (int i = 0; i < 10; ++i)
+        one_frame();
+    CVTimings t = MedianTimings(150, one_frame);
+    return CVTimings{t.wall * 1000, t.cpu * 1000};
+}
+
+// Fills every pool (rate bonus on and zoomed, so rockets live 8 s: rockets and
+// bolts fired until full, then the beams) and times frames that keep them busy.
+void FullFire(CVScene& scene, const std::string& figure) {
+    scene.view = CVPlayerView{};
+    scene.weapons->set_weapons(3, 3, true);
+    scene.run(1);
+    CVScene::key("weapons", "1");
+    scene.frame(kDt, false);
+    g_commands.send("weapon_upgrade", "rate", "", 1);
+    scene.frame(kDt, false);
+    for (int i = 0; i < 60 * 7; ++i) {
+        CVScene::key("fire", "1");
+        CVScene::key("fire2", i % 2 ? "0" : "1");
+        scene.frame(kDt, false);
+    }
+    scene.weapons->set_weapons(8, 3, false);
+    for (int i = 0; i < 30; ++i) {
+        CVScene::key("fire", "1");
+        CVScene::key("fire2", i % 2 ? "0" : "1");
+        scene.frame(kDt, false);
+    }
+    CVLasers& bolts = *scene.weapons->lasers(0);
+    CVLasers& beams = *scene.weapons->lasers(1);
+    CVRockets& rockets = *scene.weapons->rockets(0);
+    auto busy = [&] {
+        return bolts.bolts_live() == CVLasers::kBolts && beams.beams_live() == CVLasers::kBeams &&
+               rockets.rockets_live() == rockets.capacity();
+    };
+    const bool full_before = busy();
+    const CVTimings full = FrameMs([&] {
+        CVScene::key("fire", "1");
+        scene.frame(0.0005f, true);
+    });
+    if (!full_before || !busy()) {
+        std::printf("%s_ms: wrong setup (%d bolts, %d beams, %d rockets)\n", figure.c_str(),
+                    bolts.bolts_live(), beams.beams_live(), rockets.rockets_live());
+        return;
+    }
+    PrintFigure((figure + "_ms").c_str(), full.wall, "ms");
+    PrintFigure((figure + "_cpu_ms").c_str(), full.cpu, "ms");
+    // The game's share: the same frames updated but not drawn.
+    const CVTimings update = FrameMs([&] {
+        CVScene::key("fire", "1");
+        scene.frame(0.0005f, false);
+    });
+    PrintFigure((figure + "_update_ms").c_str(), update.wall, "ms");
 }
 
 } // namespace
@@ -219,59 +285,20 @@ int main() {
         Screenshots(*scene, dir);
 
     // The empty frame: same device and camera, nothing queued.
-    auto frame_ms = [&](auto&& one_frame) {
-        for (int i = 0; i < 10; ++i)
-            one_frame();
-        CVTimings t = MedianTimings(150, one_frame);
-        return CVTimings{t.wall * 1000, t.cpu * 1000};
-    };
+    scene->view = CVPlayerView{};
     scene->place_camera();
-    const CVTimings empty = frame_ms([] {
+    const CVTimings empty = FrameMs([] {
         g_graphics.render_frame();
         g_graphics.finish();
     });
 
-    // Fill every pool: rate bonus on, zoomed (rockets live 8 s), rockets and
-    // bolts fired until full, then the beams.
+    // Every pool busy, with the smoke of the "Rocket" setting and without it.
     scene->fighter.reset(); // nothing answers: every shot flies on
-    scene->weapons->set_weapons(3, 3, true);
-    scene->run(1);
-    CVScene::key("weapons", "1");
-    scene->frame(kDt, false);
-    g_commands.send("weapon_upgrade", "rate", "", 1);
-    scene->frame(kDt, false);
-    CVScene::key("fire", "1");
-    for (int i = 0; i < 60 * 7; ++i) {
-        CVScene::key("fire", "1");
-        CVScene::key("fire2", i % 2 ? "0" : "1");
-        scene->frame(kDt, false);
-    }
-    scene->weapons->set_weapons(8, 3, false);
-    for (int i = 0; i < 30; ++i) {
-        CVScene::key("fire", "1");
-        CVScene::key("fire2", i % 2 ? "0" : "1");
-        scene->frame(kDt, false);
-    }
-    CVLasers& bolts = *scene->weapons->lasers(0);
-    CVLasers& beams = *scene->weapons->lasers(1);
-    CVRockets& rockets = *scene->weapons->rockets(0);
-    auto busy = [&] {
-        return bolts.bolts_live() == CVLasers::kBolts && beams.beams_live() == CVLasers::kBeams &&
-               rockets.rockets_live() == rockets.capacity();
-    };
-    const bool full_before = busy();
-    const CVTimings full = frame_ms([&] {
-        CVScene::key("fire", "1");
-        scene->frame(0.0005f, true);
-    });
-    const bool full_after = busy();
-    if (!full_before || !full_after) {
-        std::printf("weapons_full_fire_ms: wrong setup (%d bolts, %d beams, %d rockets)\n",
-                    bolts.bolts_live(), beams.beams_live(), rockets.rockets_live());
-    } else {
-        PrintFigure("weapons_full_fire_ms", full.wall, "ms");
-        PrintFigure("weapons_full_fire_cpu_ms", full.cpu, "ms");
-    }
+    FullFire(*scene, "weapons_full_fire");
+    g_settings.rocket = false;
+    scene->weapons = VCreateWeaponSystem(scene->view);
+    if (Succeeded(scene->weapons->start()))
+        FullFire(*scene, "weapons_full_fire_nosmoke");
     PrintFigure("weapons_empty_frame_ms", empty.wall, "ms");
     PrintFigure("weapons_empty_frame_cpu_ms", empty.cpu, "ms");
 

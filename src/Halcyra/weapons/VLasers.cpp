@@ -19,6 +19,9 @@ constexpr float kSoundGap = 0.1f;
 constexpr float kBeamThinning = 0.15f;
 constexpr float kBeamHitLight = 20;
 constexpr float kBoltHitLight = 10;
+// Muzzle flash size per unit of the guns' drawn scale: the flash sprites are
+// sized for a gun of scale 4, the guns are drawn at 0.7 in front of the eye.
+constexpr float kFlashPerGunScale = 0.25f;
 
 bool ValidKind(CVLasers::Family family, int kind) {
     return family == CVLasers::Family::Bolts ? kind >= 0 && kind <= 4 : kind >= 5 && kind <= 9;
@@ -176,7 +179,7 @@ void CVLasers::fire_bolts() {
             bolt.frame = aim_;
             bolt.range = zoom_value();
             bolt.model->set_active(true);
-            flashes_[g].show(bolt.position);
+            flashes_[g].show(bolt.position, kFlashPerGunScale * gun_scale());
             any = true;
         }
     }
@@ -204,7 +207,7 @@ void CVLasers::fire_beams() {
         beam.start = gun + aim_.forward * 2.0f;
         beam.end = gun + aim_.forward * beam.length;
         beam.model->set_active(true);
-        flashes_[g].show(muzzle(g));
+        flashes_[g].show(muzzle(g), kFlashPerGunScale * gun_scale());
         any = true;
     }
     time_ = 0;

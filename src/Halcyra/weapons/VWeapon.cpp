@@ -199,8 +199,7 @@ D3DXVECTOR3 CVWeapon::gun_position(int g) const {
 }
 
 D3DXVECTOR3 CVWeapon::muzzle(int g) const {
-    const float scale = aim_.chase ? chase_scale_ : gun_scale_;
-    return gun_position(g) + aim_.forward * (muzzle_length_ * scale);
+    return gun_position(g) + aim_.forward * (muzzle_length_ * gun_scale());
 }
 
 const CVGameObject* CVWeapon::gun_model(int g) const {
@@ -256,7 +255,7 @@ void CVWeapon::place_guns() {
         for (Gun& gun : guns_)
             VSetModelLayer(*gun.model, in_chase_ ? VLayer::World : VLayer::Cockpit);
     }
-    const float scale = aim_.chase ? chase_scale_ : gun_scale_;
+    const float scale = gun_scale();
     for (int g = 0; g < VGUN_COUNT; ++g) {
         CVGameObject& model = *guns_[g].model;
         const bool shown = g < gun_count() && deploy_ != VDEPLOY_STOWED;

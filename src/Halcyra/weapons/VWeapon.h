@@ -129,6 +129,8 @@ public:
     D3DXVECTOR3 gun_position(int g) const;
     D3DXVECTOR3 muzzle(int g) const;
     const CVAimFrame& aim() const { return aim_; }
+    // The scale the guns are drawn at in the current view.
+    float gun_scale() const { return aim_.chase ? chase_scale_ : gun_scale_; }
     // The gun model of g, or null before start.
     const CVGameObject* gun_model(int g) const;
 

@@ -66,12 +66,13 @@ Status CVMuzzleFlash::load(std::string_view file) {
     return E_FAIL;
 }
 
-void CVMuzzleFlash::show(const D3DXVECTOR3& at) {
+void CVMuzzleFlash::show(const D3DXVECTOR3& at, float size) {
     if (!sprite_)
         return;
     age_ = 0;
     sprite_->roll = static_cast<float>(VRand() % 314) * 0.01f;
-    sprite_->half_size = base_size_ * (0.8f + static_cast<float>(VRand() % 21) * 0.01f) * 1.3f;
+    sprite_->half_size =
+        base_size_ * size * (0.8f + static_cast<float>(VRand() % 21) * 0.01f) * 1.3f;
     sprite_->center = at;
     holder_->set_active(true);
 }

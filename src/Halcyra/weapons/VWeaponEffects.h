@@ -1,7 +1,8 @@
 // Short-lived effects of the player's weapons, pooled at load so that firing
 // allocates nothing:
 //   - CVMuzzleFlash: a gun's flash, shown 0.1 s after it fired, rolled at
-//     random in [0, pi) and sized by a random factor in [0.8, 1.0] x 1.3;
+//     random in [0, pi) and sized by a random factor in [0.8, 1.0] x 1.3 times
+//     the size the weapon asks for (the guns are small in front of the eye);
 //   - CVHitFlashes: a pool of hit sprites (an animated sprite played once)
 //     with an optional point light each, released when its sprite ends;
 //   - CVBlasts: a pool of rocket explosions, a fire cloud (part "surf", fading)
@@ -51,8 +52,8 @@ public:
 
     // The first sprite of `file` gives the look; false when it has none.
     Status load(std::string_view file);
-    // Starts the flash at `at` with a fresh roll and size.
-    void show(const D3DXVECTOR3& at);
+    // Starts the flash at `at` with a fresh roll, sized `size` times its sprite.
+    void show(const D3DXVECTOR3& at, float size);
     // Follows the gun while it shows.
     void move(const D3DXVECTOR3& at);
     Status update(float dt);
@@ -113,8 +114,10 @@ public:
 
     int live() const;
 
-    static constexpr float kStartScale = 0.25f;
-    static constexpr float kGrowth = 2.0f;   // scale per second
+    // The fire ball (radius 4 in its model) starts at 0.8 units and grows to
+    // about 3 as it fades.
+    static constexpr float kStartScale = 0.2f;
+    static constexpr float kGrowth = 1.0f;   // scale per second
     static constexpr float kFadeRate = -400; // alpha per second
 
 private:
