@@ -149,17 +149,23 @@ void Screenshots(CVScene& scene, const fs::path& dir) {
                 scene.run(0.3f);
                 CVScene::key("fire", "0");
                 scene.run(0.04f);
-            } else if (shot == 1) { // beams
+            } else if (shot == 1) { // beams, pictured while they shine
+                CVLasers& beams = *scene.weapons->lasers(1);
                 CVScene::key("fire", "1");
                 scene.run(0.25f);
+                for (int i = 0;
+                     i < 60 && !(beams.beams_live() > 0 && beams.time_since_volley() > 0.05f);
+                     ++i) {
+                    CVScene::key("fire", "1");
+                    scene.frame(kDt, false);
+                }
                 CVScene::key("fire", "0");
-                scene.frame(kDt, false);
-            } else { // three salvos with smoke and trails
+            } else { // three salvos with smoke and trails, the last still in flight
                 for (int salvo = 0; salvo < 3; ++salvo) {
                     CVScene::key("fire2", "1");
                     scene.run(0.05f);
                     CVScene::key("fire2", "0");
-                    scene.run(0.8f);
+                    scene.run(salvo < 2 ? 0.8f : 0.4f);
                 }
             }
             scene.frame(kDt, true, false); // kept in the back buffer for the picture
