@@ -34,17 +34,19 @@
 #include "Velox/files/VArchive.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VLoader.h"
-#include "bench.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -183,11 +185,45 @@ void Screenshots(CVScene& scene, const fs::path& dir) {
     }
 }
 
+// Medians of a frame's wall time and of the CPU time of all the process's
+// threads (the software renderer's workers included), in milliseconds.
+struct CVTimings {
+    double wall = 0, cpu = 0;
+};
+
+double Median(std::vector<double>& values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 CVTimings FrameMs(const std::function<void()>& one_frame) {
-    for (int i = 0; i < 10; ++i)
+    constexpr int kWarmUp = 10, kRuns = 150;
+    for (int i = 0; i < kWarmUp; ++i)
         one_frame();
-    CVTimings t = MedianTimings(150, one_frame);
-    return CVTimings{t.wall * 1000, t.cpu * 1000};
+    std::vector<double> wall, cpu;
+    wall.reserve(kRuns);
+    cpu.reserve(kRuns);
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = CpuSeconds();
+        one_frame();
+        cpu.push_back(CpuSeconds() - cpu_start);
+        wall.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return CVTimings{Median(wall) * 1000, Median(cpu) * 1000};
+}
+
+void PrintFigure(const std::string& name, double value, const char* unit) {
+    std::printf("%s: %.3f %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
 }
 
 // Fills every pool (rate bonus on and zoomed, so rockets live 8 s: rockets and
@@ -228,14 +264,14 @@ void FullFire(CVScene& scene, const std::string& figure) {
                     bolts.bolts_live(), beams.beams_live(), rockets.rockets_live());
         return;
     }
-    PrintFigure((figure + "_ms").c_str(), full.wall, "ms");
-    PrintFigure((figure + "_cpu_ms").c_str(), full.cpu, "ms");
+    PrintFigure(figure + "_ms", full.wall, "ms");
+    PrintFigure(figure + "_cpu_ms", full.cpu, "ms");
     // The game's share: the same frames updated but not drawn.
     const CVTimings update = FrameMs([&] {
         CVScene::key("fire", "1");
         scene.frame(0.0005f, false);
     });
-    PrintFigure((figure + "_update_ms").c_str(), update.wall, "ms");
+    PrintFigure(figure + "_update_ms", update.wall, "ms");
 }
 
 } // namespace
