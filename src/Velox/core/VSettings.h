@@ -46,9 +46,11 @@ struct CVSettings {
     float interface_scale_y = 1.0f;
 
     // Run-time values, not in the file.
-    int difficulty = 0;           // 0 .. 3
-    float weapon_value1 = 0.0f;   // set by the weapon system, read by enemies
-    float weapon_value2 = 0.0f;   // reset to 0 at level start
+    int difficulty = 0; // 0 .. 3
+    // The player's weapon values, written by the weapon system, read by enemies:
+    float weapon_value1 = 0.0f;   // laser speed: 150 with bolts, 0 with beams or no laser
+                                  // (the enemies' lead point)
+    float weapon_value2 = 0.0f;   // rocket speed: 50 once a launcher is selected; 0 at level start
     float weapon_value3 = 200.0f; // the zoom value, read by enemies as their targeting range
     bool paused = false;          // the pause screen is up during a game
     bool game_active = false;     // the in-game display is up
