@@ -387,6 +387,7 @@ void CVGameInterface::on_clear() {
         g_settings.game_active = true;
         enter_on_black_ = false;
         game_entered_ = true;
+        Trace("screen flow: game entered\n");
     }
     if (start_loading_)
         start_loading_level();

@@ -34,7 +34,9 @@
 // Trace lines for scripts to wait for: "screen <name>" at every switch of
 // screens, "screen logo" when the logo is fully up, "screen flow: logo skipped",
 // "screen flow: menus ready" once the start-up is over, "screen loading: level
-// loaded" when the loading screen waits for a key, "screen final".
+// loaded" when the loading screen waits for a key, "screen flow: game entered"
+// once the fade into a game has cleared (Escape pauses from then on), "screen
+// final".
 //
 // A switch waits behind a black fade; a switch to "options" during a pause and
 // back to the pause screen happens at once. Leaving a game checks the display's
