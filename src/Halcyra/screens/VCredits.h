@@ -31,7 +31,7 @@ class CVCredits : public CVScreen {
 public:
     static constexpr std::size_t kNameLength = 16;
 
-    explicit CVCredits(std::string records_path = "Velox\\records.dat");
+    explicit CVCredits(std::string records_path = VRecordsPath());
 
     // Adds a record, finds the first record with that name and score and starts
     // the name entry there; returns the number of records examined.

@@ -69,6 +69,10 @@ CVRecordsContent VParseRecords(const void* bytes, std::size_t size) {
     return ParseFile(file);
 }
 
+std::string VRecordsPath() {
+    return "Velox\\records.dat";
+}
+
 CVRecords::CVRecords(std::string path) : path_(std::move(path)) {}
 
 std::vector<CVRecord> CVRecords::DefaultTable() {

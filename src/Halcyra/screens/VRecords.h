@@ -44,12 +44,16 @@ struct CVRecordsContent {
 // with little-endian integers. Stops at the first field that does not fit.
 CVRecordsContent VParseRecords(const void* bytes, std::size_t size);
 
+// Where the records file lives: the one place that names it, so an installed
+// game can keep it elsewhere.
+std::string VRecordsPath();
+
 class CVRecords {
 public:
     static constexpr std::size_t kTableSize = 10;
     static constexpr std::int32_t kDefaultLevelsOpen = 2;
 
-    explicit CVRecords(std::string path = "Velox\\records.dat");
+    explicit CVRecords(std::string path = VRecordsPath());
 
     // Reads the file as the header comment says and rewrites it when it was
     // missing or damaged. `levels_open` is kept when the file gives none. The
