@@ -300,6 +300,55 @@ TEST_F(InputTest, JoystickPluggedInLaterDrivesTheGame) {
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
+// Typed text becomes one "interface" "key" per character, in the order typed,
+// with Backspace, Enter and Escape typing their control codes.
+TEST_F(InputTest, TypedCharactersAndControlKeysReachNameEntry) {
+    auto text = [](const char* utf8) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
+        SDL_PushEvent(&event);
+    };
+    text("a");
+    key(SDL_SCANCODE_BACKSPACE, true);
+    key(SDL_SCANCODE_BACKSPACE, true, true); // held: typed once
+    key(SDL_SCANCODE_BACKSPACE, false);
+    text("B\xd0\x96");                // B and Cyrillic Zhe
+    text("\xe2\x82\xac\xe4\xb8\xad"); // the euro sign is in the code page, a Han letter not
+    key(SDL_SCANCODE_RETURN, true);
+    key(SDL_SCANCODE_KP_ENTER, true);
+    key(SDL_SCANCODE_ESCAPE, true);
+    key(SDL_SCANCODE_ESCAPE, false);
+    frame();
+    EXPECT_EQ(box("interface"), Messages({"key 97", "key 8", "key 66", "key 198", "key 136",
+                                          "key 13", "key 13", "key 27"}));
+
+    g_active = false; // typing in another window types nothing here
+    text("x");
+    frame();
+    g_active = true;
+    frame();
+    EXPECT_EQ(box("interface"), Messages());
+}
+
+TEST(TypedText, MapsToWindows1251) {
+    struct SCase {
+        const char* utf8;
+        std::vector<std::uint8_t> bytes;
+    };
+    const SCase cases[] = {
+        {"Az 9~", {'A', 'z', ' ', '9', '~'}},
+        {"\xd0\x90\xd1\x8f", {0xC0, 0xFF}},                   // the first and last Cyrillic letters
+        {"\xd0\x81\xd1\x91\xe2\x84\x96", {0xA8, 0xB8, 0xB9}}, // Yo, yo, the numero sign
+        {"\xc3\xa9", {}},                                     // e acute: not in the code page
+        {"\x7f\x01", {}},                                     // control characters type nothing
+        {"\xd0", {}},                                         // a sequence cut short
+        {"\x80x\xf0\x9f\x98\x80y", {'x', 'y'}},               // a stray byte, an emoji
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(VTypedBytes(c.utf8), c.bytes) << c.utf8;
+}
+
 TEST(ScancodeTable, EveryNamedKeyCanBePressed) {
     std::set<int> reachable;
     for (int sdl = 0; sdl < SDL_NUM_SCANCODES; ++sdl) {

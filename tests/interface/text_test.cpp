@@ -237,6 +237,24 @@ TEST_F(TextBoxTest, FontStatesFollowTheMouse) {
     EXPECT_EQ(b->font(), normal);
 }
 
+// A box that holds its lines exactly at scale 1 still holds them at a scale
+// whose product the loader cuts to whole pixels (16 x 1.333 = 21.33 -> 21).
+TEST_F(TextBoxTest, LinesFitABoxCutToWholePixelsAtInterfaceScale) {
+    set_scale(1.25f, 1.333f);
+    struct Case {
+        int height;
+        std::size_t lines_drawn;
+    } cases[] = {{21, 1}, {42, 2}, {20, 0}, {41, 1}};
+    for (const Case& c : cases) {
+        auto b = box(200, c.height);
+        b->set_text("one#two#three");
+        ASSERT_EQ(b->update(0.1f), S_OK);
+        std::size_t glyphs = b->font()->vertices().size() / 4;
+        std::size_t expected[] = {0, 3, 6, 11};
+        EXPECT_EQ(glyphs, expected[c.lines_drawn]) << "box height " << c.height;
+    }
+}
+
 TEST_F(TextBoxTest, WithoutAFontNothingIsDrawn) {
     CVTextBox b("box", 100, 40, "absent", "", "", 0, false, false, 0);
     ASSERT_EQ(b.init(), S_OK);

@@ -299,7 +299,7 @@ void VGame::game_mode_step() {
 
 void VGame::step() {
     poll_input();
-    hooks_.on_frame(frame_count());
+    hooks_.on_frame(frame_count(), screen_flow_);
     update_entities();
     if (explosions_) {
         Status status = explosions_->update(g_frame_time * g_time_scale);

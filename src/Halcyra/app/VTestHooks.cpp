@@ -1,6 +1,7 @@
 #include "Halcyra/app/VTestHooks.h"
 
 #include "Halcyra/kit/VMessageFields.h"
+#include "Halcyra/screens/VGameInterface.h"
 
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VSettings.h"
@@ -41,32 +42,36 @@ CVTestHooks::CVTestHooks() {
         difficulty_ = 0;
         return;
     }
-    stage_ = Stage::Start;
+    stage_ = Stage::WaitMenus;
 }
 
-void CVTestHooks::on_frame(std::int64_t frame) {
+void CVTestHooks::on_frame(std::int64_t frame, const CVGameInterface* flow) {
     if (exit_after_frames_ >= 0 && frame == exit_after_frames_) {
         Trace("exit requested in frame %ld\n", static_cast<long>(frame));
         g_commands.send("exit", "exit", "", 0);
     }
+    if (!flow)
+        return;
     switch (stage_) {
-    case Stage::Start:
-        Trace("test hook: level %d, difficulty %d\n", level_, difficulty_);
-        g_settings.level = level_ - 1;
-        g_settings.difficulty = difficulty_;
-        g_settings.carried_score = 0;
-        g_commands.send("change_game_mode", "in_game", "1", 0);
-        g_commands.send("change_game_mode", "in_game2", "1", 0);
-        stage_ = Stage::WaitLoaded;
+    case Stage::WaitMenus:
+        if (!logo_skipped_ && flow->stage() == 2 && flow->stage_timer() >= 0) {
+            g_commands.send("interface", "key", "13", 0);
+            logo_skipped_ = true;
+        }
+        if (flow->menus_ready()) {
+            Trace("test hook: level %d, difficulty %d\n", level_, difficulty_);
+            g_settings.level = level_ - 1;
+            g_settings.difficulty = difficulty_;
+            g_settings.carried_score = 0;
+            g_commands.send("change_interface", "loading", "0,0", 0);
+            stage_ = Stage::WaitPress;
+        }
         break;
-    case Stage::WaitLoaded:
-        if (const CVMailbox* box = g_commands.mailbox("change_game_mode"))
-            for (const CVCommand& message : *box)
-                if (message.command == "game_loaded") {
-                    g_commands.send("change_game_mode", "start_game", "", 0);
-                    stage_ = Stage::Done;
-                    break;
-                }
+    case Stage::WaitPress:
+        if (flow->waiting_for_start()) {
+            g_commands.send("interface", "key", "13", 0);
+            stage_ = Stage::Done;
+        }
         break;
     case Stage::Off:
     case Stage::Done:

@@ -105,13 +105,11 @@ void CVApplication::read_clock() {
     g_total_time += g_frame_time;
 }
 
-// Window-system events are taken one per frame; keyboard, mouse and joystick
-// events stay in the queue for the input manager.
+// Window-system events are taken one per frame; keyboard, text, mouse and
+// joystick events stay in the queue for the input manager.
 bool CVApplication::take_window_event(SDL_Event& event) {
     SDL_PumpEvents();
-    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) == 1)
-        return true;
-    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_TEXTEDITING, SDL_TEXTINPUT) == 1;
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_KEYDOWN - 1) == 1;
 }
 
 void CVApplication::handle_event(const SDL_Event& event) {
@@ -119,13 +117,6 @@ void CVApplication::handle_event(const SDL_Event& event) {
     case SDL_QUIT:
         quit_ = true;
         break;
-    case SDL_TEXTINPUT: {
-        // One "key" command per typed character, with its code.
-        const auto* text = reinterpret_cast<const unsigned char*>(event.text.text);
-        for (; *text; ++text)
-            g_commands.sendf("interface", "key", 0, "%u", static_cast<unsigned>(*text));
-        break;
-    }
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -46,6 +46,42 @@ int ControllerButtonIndex(Uint8 button) {
     }
 }
 
+// Code points of the Windows-1251 bytes 0x80 .. 0xBF, sorted by code point;
+// the Cyrillic letters U+0410 .. U+044F are the bytes 0xC0 .. 0xFF.
+struct SCodePage {
+    char32_t code_point;
+    std::uint8_t byte;
+};
+constexpr SCodePage kWindows1251[] = {
+    {0x00A0, 0xA0}, {0x00A4, 0xA4}, {0x00A6, 0xA6}, {0x00A7, 0xA7}, {0x00A9, 0xA9}, {0x00AB, 0xAB},
+    {0x00AC, 0xAC}, {0x00AD, 0xAD}, {0x00AE, 0xAE}, {0x00B0, 0xB0}, {0x00B1, 0xB1}, {0x00B5, 0xB5},
+    {0x00B6, 0xB6}, {0x00B7, 0xB7}, {0x00BB, 0xBB}, {0x0401, 0xA8}, {0x0402, 0x80}, {0x0403, 0x81},
+    {0x0404, 0xAA}, {0x0405, 0xBD}, {0x0406, 0xB2}, {0x0407, 0xAF}, {0x0408, 0xA3}, {0x0409, 0x8A},
+    {0x040A, 0x8C}, {0x040B, 0x8E}, {0x040C, 0x8D}, {0x040E, 0xA1}, {0x040F, 0x8F}, {0x0451, 0xB8},
+    {0x0452, 0x90}, {0x0453, 0x83}, {0x0454, 0xBA}, {0x0455, 0xBE}, {0x0456, 0xB3}, {0x0457, 0xBF},
+    {0x0458, 0xBC}, {0x0459, 0x9A}, {0x045A, 0x9C}, {0x045B, 0x9E}, {0x045C, 0x9D}, {0x045E, 0xA2},
+    {0x045F, 0x9F}, {0x0490, 0xA5}, {0x0491, 0xB4}, {0x2013, 0x96}, {0x2014, 0x97}, {0x2018, 0x91},
+    {0x2019, 0x92}, {0x201A, 0x82}, {0x201C, 0x93}, {0x201D, 0x94}, {0x201E, 0x84}, {0x2020, 0x86},
+    {0x2021, 0x87}, {0x2022, 0x95}, {0x2026, 0x85}, {0x2030, 0x89}, {0x2039, 0x8B}, {0x203A, 0x9B},
+    {0x20AC, 0x88}, {0x2116, 0xB9}, {0x2122, 0x99},
+};
+
+// The character code a key sends to name entry, or 0 for keys that type nothing.
+int ControlKeyCode(SDL_Scancode key) {
+    switch (key) {
+    case SDL_SCANCODE_BACKSPACE:
+        return 8;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER:
+        return 13;
+    case SDL_SCANCODE_ESCAPE:
+        return 27;
+    default:
+        return 0;
+    }
+}
+
 // -32768 .. 32767 -> -1000 .. 1000.
 int ScaleAxis(Sint16 value) {
     int scaled = static_cast<int>(value) * 1000 / 32767;
@@ -53,6 +89,50 @@ int ScaleAxis(Sint16 value) {
 }
 
 } // namespace
+
+int VWindows1251(char32_t code_point) {
+    if (code_point >= 0x20 && code_point < 0x7F)
+        return static_cast<int>(code_point);
+    if (code_point >= 0x410 && code_point <= 0x44F)
+        return static_cast<int>(0xC0 + (code_point - 0x410));
+    const SCodePage* end = std::end(kWindows1251);
+    const SCodePage* found =
+        std::lower_bound(std::begin(kWindows1251), end, code_point,
+                         [](const SCodePage& entry, char32_t cp) { return entry.code_point < cp; });
+    return found != end && found->code_point == code_point ? found->byte : -1;
+}
+
+std::vector<std::uint8_t> VTypedBytes(std::string_view utf8) {
+    std::vector<std::uint8_t> bytes;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        auto lead = static_cast<std::uint8_t>(utf8[i]);
+        int length = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
+        char32_t code_point = length == 1   ? lead
+                              : length == 2 ? lead & 0x1F
+                              : length == 3 ? lead & 0x0F
+                                            : lead & 0x07;
+        bool whole = length > 0 && i + static_cast<std::size_t>(length) <= utf8.size();
+        for (int k = 1; whole && k < length; ++k) {
+            auto next = static_cast<std::uint8_t>(utf8[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80)
+                whole = false;
+            code_point = (code_point << 6) | (next & 0x3F);
+        }
+        if (!whole) {
+            ++i; // a stray byte of a broken sequence types nothing
+            continue;
+        }
+        i += static_cast<std::size_t>(length);
+        if (int byte = VWindows1251(code_point); byte >= 0)
+            bytes.push_back(static_cast<std::uint8_t>(byte));
+    }
+    return bytes;
+}
 
 CVInput::CVInput() {
     if (const char* trace = std::getenv("VELOX_TRACE_INPUT"); trace && *trace && *trace != '0')
@@ -184,6 +264,7 @@ Status CVInput::update() {
         for (const CVKeyChange& change : mouse_changes_)
             mouse_held_[change.code] = change.down;
         mouse_changes_.clear();
+        typed_.clear();
         return S_OK;
     }
     read_mailbox();
@@ -216,6 +297,12 @@ Status CVInput::update() {
         }
     }
     update_keyboard();
+    for (int code : typed_) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", code);
+        send("interface", "key", text);
+    }
+    typed_.clear();
     return S_OK;
 }
 
@@ -225,7 +312,7 @@ Status CVInput::update() {
 // events after another's loses nothing.
 void CVInput::take_events() {
     const std::pair<Uint32, Uint32> ranges[] = {
-        {SDL_KEYDOWN, SDL_KEYUP},
+        {SDL_KEYDOWN, SDL_TEXTINPUT}, // keys and typed text keep their order
         {SDL_MOUSEMOTION, SDL_MOUSEWHEEL},
         {SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE},
     };
@@ -243,10 +330,18 @@ void CVInput::take_events() {
 
 void CVInput::take_event(const SDL_Event& event) {
     switch (event.type) {
+    case SDL_TEXTINPUT:
+        for (std::uint8_t byte : VTypedBytes(event.text.text))
+            typed_.push_back(byte);
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         if (event.key.repeat)
             break;
+        // Text events carry no control characters: these keys type theirs.
+        if (int typed = ControlKeyCode(event.key.keysym.scancode);
+            typed != 0 && event.type == SDL_KEYDOWN)
+            typed_.push_back(typed);
         int code = VScancodeToKey(event.key.keysym.scancode);
         if (code < 0)
             break;

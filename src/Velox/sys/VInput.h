@@ -9,11 +9,17 @@
 //   "mouse"     "move" "x,y"            the cursor moved this frame
 //   "joystick"  "move" "sx,sy,dx,dy"    steering (-1 .. 1) and raw movement
 //   "graphics"  "screenshot" ""         Print Screen went down
+//   "interface" "key" "<code>"          a typed character, one message each: the
+//                                       Windows-1251 byte of a typed letter (a
+//                                       character outside that code page types
+//                                       nothing), and 8, 13 and 27 for a press
+//                                       of Backspace, Enter and Escape (once per
+//                                       press, not repeated while held)
 // Mailbox read: "input", command "joystick_enabled" with "1" (joystick mode)
 // or anything else (mouse-steering mode); ignored while no joystick is open.
 //
-// Rules: changes are taken from SDL's event queue (keyboard, mouse, joystick
-// and controller events; window and text events belong to the application),
+// Rules: changes are taken from SDL's event queue (keyboard, text, mouse,
+// joystick and controller events; window events belong to the application),
 // so a key pressed and released within one frame still sends its "1" and then
 // its "0". Held keys send one "1" and one "0", never a stream. A scan code
 // shared by several actions sends the action whose name sorts first.
@@ -34,6 +40,13 @@ struct SDL_Window;
 union SDL_Event;
 struct _SDL_Joystick;
 struct _SDL_GameController;
+
+// The Windows-1251 byte of a character, or -1 when the code page has none
+// (control characters have none).
+int VWindows1251(char32_t code_point);
+// The bytes a typed UTF-8 text gives in Windows-1251; characters the code page
+// lacks and broken sequences give nothing.
+std::vector<std::uint8_t> VTypedBytes(std::string_view utf8);
 
 class CVInput {
 public:
@@ -92,6 +105,7 @@ private:
 
     std::array<bool, 256> key_down_{};
     std::vector<CVKeyChange> key_changes_; // this frame, in event order
+    std::vector<int> typed_;               // character codes typed this frame, in order
 
     std::array<bool, 3> mouse_held_{};
     std::vector<CVKeyChange> mouse_changes_;    // code = button

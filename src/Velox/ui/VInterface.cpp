@@ -11,6 +11,7 @@
 #include "Velox/ui/VFont.h"
 
 #include <algorithm>
+#include <cmath>
 
 // ---------------------------------------------------------------------------
 // CVButton
@@ -202,7 +203,10 @@ Status CVTextBox::update(float dt) {
             remaining -= static_cast<long long>(line.size());
             continue;
         }
-        if (top + step > height_)
+        // The box height was cut to whole pixels when it was scaled; the line's
+        // bottom is measured the same way, or a box made to hold its lines at
+        // 1024x768 would hold none of them at a scale such as 1.25 x 1.333.
+        if (std::trunc(top + step) > height_)
             break;
         float offset = 0;
         if (centred_)

@@ -82,6 +82,8 @@ public:
         typing_ = on;
         speed_ = speed;
     }
+    bool typing() const { return typing_; }
+    float typing_speed() const { return speed_; }
     // Restarts the reveal from the first letter.
     void restart_typing() {
         typed_ = 0;
