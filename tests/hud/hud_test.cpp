@@ -4,6 +4,7 @@
 #include "Halcyra/hud/VHud.h"
 
 #include "engine_state.h"
+#include "test_util.h"
 
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VFrameClock.h"
@@ -475,3 +476,54 @@ TEST_F(HudTest, TheLevelEndsThreeSecondsAfterItsBanner) {
 }
 
 } // namespace
+
+// The display drawn during a fight at 1024x768 (written next to the tests as
+// hud-fight-1024x768.png): gauges, a dial, markers, arrows and a banner.
+TEST_F(HudTest, DrawsAFight) {
+    CVTestDevice device;
+    const std::string skip = device.open("hud test", 1024, 768);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    VSetInterfaceServices(nullptr); // the real renderer
+    open(1024, 768);
+    g_settings.difficulty = 0;
+    hud_->set_indicators(1, 1);
+    send("planet_hit", "110");
+    send("enemy_hit", "60");
+    send("message", "3");
+    frame(0.02f);
+    for (int i = 0; i < 40; ++i) {
+        send("permanent_field", "0.7");
+        send("field0", "0.6");
+        send("timedown", "0.8");
+        send("target_fighter3", "470,300,480,310,Wasp,80,40,1");
+        send("target_fighter3", "600,420,610,430,Harrier,35,0,1");
+        send("target_fighter3", "380,450,380,450,Repair (9),0,0,0");
+        send("f_i", "1500,200,1,0");
+        send("f_i", "-400,700,1,1");
+        send("d_i", "500,-300,0,0");
+        send("fl_i", "1200,900,1,0");
+        frame(0.02f);
+    }
+    ASSERT_TRUE(at("destroyer_in_range").visible());
+    ASSERT_EQ(g_graphics.render_frame(false), S_OK);
+    std::vector<std::uint8_t> rgba;
+    ASSERT_EQ(g_graphics.read_pixels(rgba), S_OK);
+    g_graphics.screenshot(VELOX_BINARY_DIR "/hud-fight-1024x768.png");
+    ASSERT_EQ(rgba.size(), 1024u * 768u * 4u);
+    // Something is drawn inside the lit life segments, the arrow and the banner.
+    auto drawn = [&](const CVWindow& e) {
+        int lit = 0;
+        for (int y = static_cast<int>(e.y()); y < static_cast<int>(e.y() + e.height()); ++y)
+            for (int x = static_cast<int>(e.x()); x < static_cast<int>(e.x() + e.width()); ++x) {
+                if (x < 0 || y < 0 || x >= 1024 || y >= 768)
+                    continue;
+                const std::size_t i = (static_cast<std::size_t>(y) * 1024 + x) * 4;
+                lit += rgba[i] + rgba[i + 1] + rgba[i + 2] > 60;
+            }
+        return lit;
+    };
+    EXPECT_GT(drawn(at("1l")), 0);
+    EXPECT_GT(drawn(at("f1")), 0);
+    EXPECT_GT(drawn(at("destroyer_in_range")), 0);
+}
