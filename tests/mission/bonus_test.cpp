@@ -6,6 +6,7 @@
 #include "Halcyra/mission/VBonuses.h"
 
 #include "engine_state.h"
+#include "test_util.h"
 
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VFrameClock.h"
@@ -211,6 +212,58 @@ TEST_F(BonusTest, TimeUpRampsTheTimeScaleUnderATintedBlur) {
     EXPECT_EQ(g_graphics.blur_tint()[1], 255);
     frame(0.1f);
     EXPECT_TRUE(bonuses_.effects().empty());
+}
+
+} // namespace
+
+namespace {
+
+// A capsule in front of the camera, then the same view under a collected
+// TimeDown at full strength (blue-tinted motion blur), drawn at 1024x768 and
+// kept next to the tests as bonus-capsule-1024x768.png and
+// bonus-timedown-1024x768.png.
+TEST_F(BonusTest, DrawsACapsuleAndTheTintedBlur) {
+    CVTestDevice device;
+    const std::string skip = device.open("bonus test", 1024, 768);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    g_graphics.set_camera({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 1.1635528f, 1024.0f / 768.0f, 0.5f,
+                          1200.0f);
+    g_graphics.set_directional_light({0.4f, -0.6f, 0.7f}, {1, 1, 1, 1});
+    ASSERT_EQ(bonuses_.start(), S_OK); // the capsules again, now with the device's textures
+    ASSERT_TRUE(bonuses_.drop_kind(VBONUS_TIME_DOWN, D3DXVECTOR3(-8, 0, 60)));
+    ASSERT_TRUE(bonuses_.drop_kind(VBONUS_LASER2, D3DXVECTOR3(10, 3, 70)));
+    auto draw = [](const char* name) {
+        std::vector<std::uint8_t> rgba;
+        EXPECT_EQ(g_graphics.render_frame(false), S_OK);
+        EXPECT_EQ(g_graphics.read_pixels(rgba), S_OK);
+        g_graphics.screenshot(std::string(VELOX_BINARY_DIR "/") + name);
+        long long red = 0, blue = 0;
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            red += rgba[i];
+            blue += rgba[i + 2];
+        }
+        return std::pair<long long, long long>(red, blue);
+    };
+    for (int i = 0; i < 5; ++i)
+        frame(0.3f); // 1.5 s: armed
+    const auto plain = draw("bonus-capsule-1024x768.png");
+    EXPECT_GT(plain.first + plain.second, 0) << "the capsules are drawn";
+    // A bolt at the TimeDown capsule.
+    CVLaserShot shot;
+    shot.origin = D3DXVECTOR3(0, 0, 0);
+    shot.direction = D3DXVECTOR3(-8, 0, 60);
+    D3DXVec3Normalize(&shot.direction, &shot.direction);
+    shot.length = 200;
+    VSendLaserShot(shot);
+    frame(0.02f);
+    ASSERT_EQ(bonuses_.effects().size(), 1u);
+    for (int i = 0; i < 15; ++i)
+        frame(0.25f); // full strength after 2.9 s
+    EXPECT_FLOAT_EQ(g_time_scale, 0.5f);
+    EXPECT_EQ(g_graphics.blur_tint()[0], 155);
+    EXPECT_EQ(g_graphics.blur_tint()[2], 255);
+    draw("bonus-timedown-1024x768.png");
 }
 
 } // namespace
