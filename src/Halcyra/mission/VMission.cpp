@@ -36,7 +36,7 @@ void PublishPlanet(const D3DXVECTOR3& planet, float spread) {
 } // namespace
 
 CVMission::CVMission(int level_index, std::unique_ptr<CVShipFactory> ships)
-    : level_(level_index), ships_(ships ? std::move(ships) : VCreateShipFactory()) {}
+    : ships_(ships ? std::move(ships) : VCreateShipFactory()), level_(level_index) {}
 
 CVMission::~CVMission() = default;
 

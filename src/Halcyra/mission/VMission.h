@@ -123,7 +123,6 @@ private:
     void read_mailbox();
     void aim_current_groups_at_player();
 
-    int level_;
     std::unique_ptr<CVShipFactory> ships_;
     CVMissionFile file_;
     CVBonuses bonuses_;
@@ -135,6 +134,9 @@ private:
     float danger_timer_ = 0;
     bool ended_ = false;
     bool stopped_ = false;
+
+protected:
+    int level_;
 };
 
 std::unique_ptr<CVMission> VCreateMission(int level_index);
