@@ -1,0 +1,245 @@
+// The explosion figures, drawn at 1024 x 768 through the device (needs a display):
+//   explosions_all_pools_1024x768_ms   a whole frame (update, draw, present) with
+//                                      every pool running at once: 105 fighter
+//                                      explosions (debris on), 45 destroyer
+//                                      explosions and 15 blasts, 0.4 s after the
+//                                      requests; median of 30 frames
+//   explosion_one_fighter_1024x768_ms  a whole frame with one fighter's explosion
+//                                      (debris on) at its heaviest moment: the
+//                                      moment of the 0.05 s steps of its first 3 s
+//                                      that took longest to draw; median of 30
+//   explosions_empty_frame_1024x768_ms the same frame with nothing in it
+//   explosions_load_ms                 loading every pool (debris on)
+// With VELOX_EXPLOSION_SHOTS=DIR it also writes DIR/fighter_explosion.png (a
+// fighter's explosion 0.35 s in), DIR/destroyer_explosion.png (a destroyer's
+// death 0.6 s in) and DIR/flagship_explosion.png (a flagship's, 0.5 s in).
+#include "bench.h"
+
+#include "Halcyra/explosions/VExplosionManager.h"
+#include "Halcyra/explosions/VFlagshipExplosion.h"
+#include "Halcyra/kit/VShipPoints.h"
+
+#include "Velox/core/VCommand.h"
+#include "Velox/core/VRandom.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/files/VArchive.h"
+#include "Velox/render/VGraphics.h"
+#include "Velox/scene/VLoader.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr float kFrame = 0.02f;
+
+// One frame as the game runs it after the loop entities: the manager, the
+// extra models, the draw, the sweep; timed to the GPU's end.
+void Step(CVExplosionManager& manager, float dt, CVGameObject* extra = nullptr) {
+    if (extra)
+        extra->update(dt);
+    manager.update(dt);
+    g_graphics.render_frame();
+    g_graphics.finish();
+    g_commands.sweep();
+}
+
+double FrameMs(CVExplosionManager& manager) {
+    for (int i = 0; i < 3; ++i)
+        Step(manager, 0);
+    return MedianSeconds(30, [&] { Step(manager, 0); }) * 1000;
+}
+
+void RunUntilIdle(CVExplosionManager& manager) {
+    for (int i = 0; i < 3000; ++i) {
+        bool running = manager.shown_blasts() > 0;
+        for (int kind = 0; kind < VFIGHTER_EXPLOSION_KINDS; ++kind)
+            running = running || manager.running_fighter_explosions(kind) > 0;
+        for (int kind = 0; kind < VDESTROYER_EXPLOSION_KINDS; ++kind)
+            running = running || manager.running_destroyer_explosions(kind) > 0;
+        if (!running)
+            return;
+        manager.update(0.05f);
+        g_commands.sweep();
+    }
+}
+
+void StartFighter(const CVGameObject& ship) {
+    g_commands.sendf("f_exp", "object", 0, "2,%u,0.6,0.3,-1.6,1,1", ship.handle());
+}
+
+void Shot(const char* dir, const char* name) {
+    std::string path = std::string(dir) + "/" + name;
+    g_graphics.render_frame(false);
+    if (Failed(g_graphics.screenshot(path)))
+        std::printf("can't write %s\n", path.c_str());
+}
+
+void Screenshots(const char* dir, CVExplosionManager& manager, CVGameObject& ship) {
+    RunUntilIdle(manager);
+    StartFighter(ship);
+    for (float t = 0; t < 0.35f; t += kFrame) {
+        manager.update(kFrame);
+        g_commands.sweep();
+    }
+    manager.update(0);
+    Shot(dir, "fighter_explosion.png");
+    RunUntilIdle(manager);
+
+    std::unique_ptr<CVGameObject> destroyer;
+    if (Succeeded(LoadObject("destroyer2.adf", destroyer))) {
+        destroyer->position = {10, -5, 140};
+        destroyer->scale = {4, 4, 4};
+        destroyer->rotation = {0.2f, 2.2f, 0};
+        destroyer->transform_dirty = true;
+        destroyer->rebuild_transform();
+    }
+    // The dying destroyer: burning hull blasts, then its final explosion.
+    for (int i = 0; i < 10; ++i) {
+        const float x = static_cast<float>(VRand() % 60) * 0.5f - 15;
+        const float y = static_cast<float>(VRand() % 20) * 0.5f - 5;
+        g_commands.sendf("f_exp", "pos", 0, "4,%f,%f,%f,0,0,-1,1,1", 10 + x, -5 + y, 140.0f);
+        for (int k = 0; k < 7; ++k) {
+            if (destroyer)
+                destroyer->update(kFrame);
+            manager.update(kFrame);
+            g_commands.sweep();
+        }
+    }
+    g_commands.send("d_exp", "pos", "1,10,-5,140,0,0,1", 0);
+    for (float t = 0; t < 0.6f; t += kFrame) {
+        manager.update(kFrame);
+        g_commands.sweep();
+    }
+    manager.update(0);
+    Shot(dir, "destroyer_explosion.png");
+    RunUntilIdle(manager);
+
+    CVFlagshipExplosion flagship_explosion(1.5f);
+    std::unique_ptr<CVGameObject> flagship;
+    if (Succeeded(flagship_explosion.load_parts()) &&
+        Succeeded(LoadObject("flagship2.adf", flagship))) {
+        flagship->position = {-40, 20, 380};
+        flagship->scale = {1.5f, 1.5f, 1.5f};
+        flagship->rotation = {0, 2.5f, 0};
+        flagship->transform_dirty = true;
+        flagship->rebuild_transform();
+        flagship_explosion.start(*flagship);
+        for (float t = 0; t < 0.5f; t += kFrame) {
+            flagship_explosion.update(kFrame);
+            manager.update(kFrame);
+            g_commands.sweep();
+        }
+        flagship_explosion.update(0);
+        manager.update(0);
+        Shot(dir, "flagship_explosion.png");
+    }
+}
+
+} // namespace
+
+int main() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::printf("explosions_all_pools_1024x768_ms: skipped (no display)\n");
+        return 0;
+    }
+    std::filesystem::current_path(VELOX_GAME_DIR);
+    g_settings.screen_width = 1024;
+    g_settings.screen_height = 768;
+    g_settings.gibs = true;
+    CVGraphics::PrepareWindowAttributes(0);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1024, 768, SDL_WINDOW_OPENGL);
+    if (!window || Failed(g_graphics.create(window)) || Failed(OpenArchives()) ||
+        Failed(g_ship_points.load())) {
+        std::printf("explosions_all_pools_1024x768_ms: skipped (no device or no game data)\n");
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 0;
+    }
+    VSrand(3);
+    g_graphics.set_camera({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 1.1635528f, 4.0f / 3.0f, 0.5f, 900);
+    g_graphics.set_directional_light({0.3f, -0.6f, 0.7f}, {1, 0.95f, 0.9f, 1});
+
+    auto manager = VCreateExplosionManager();
+    const double load_s = MedianSeconds(1, [&] { manager->init(); });
+    if (!manager->loaded()) {
+        std::printf("explosions_all_pools_1024x768_ms: the pools did not load\n");
+        return 1;
+    }
+    PrintFigure("explosions_load_ms", load_s * 1000, "ms");
+    const double empty_ms = FrameMs(*manager);
+
+    CVGameObject ship("fighter");
+    ship.position = {0, 0, 40};
+    ship.scale = {3, 3, 3};
+    ship.rotation = {0, 2.0f, 0};
+    ship.transform_dirty = true;
+    ship.rebuild_transform();
+
+    // One fighter: find its heaviest moment, then time frames there.
+    double heaviest = 0;
+    float heaviest_at = 0;
+    for (float at = 0.05f; at < 3.0f; at += 0.05f) {
+        RunUntilIdle(*manager);
+        VSrand(11);
+        StartFighter(ship);
+        manager->update(0);
+        g_commands.sweep();
+        for (float t = 0; t + 1e-4f < at; t += 0.05f) {
+            manager->update(0.05f);
+            g_commands.sweep();
+        }
+        Step(*manager, 0);
+        const double ms = MedianSeconds(5, [&] { Step(*manager, 0); }) * 1000;
+        if (ms > heaviest) {
+            heaviest = ms;
+            heaviest_at = at;
+        }
+    }
+    RunUntilIdle(*manager);
+    VSrand(11);
+    StartFighter(ship);
+    manager->update(0);
+    g_commands.sweep();
+    for (float t = 0; t + 1e-4f < heaviest_at; t += 0.05f) {
+        manager->update(0.05f);
+        g_commands.sweep();
+    }
+    PrintFigure("explosion_one_fighter_1024x768_ms", FrameMs(*manager), "ms");
+    std::printf("# heaviest moment of one fighter's explosion: %.2f s\n", heaviest_at);
+    RunUntilIdle(*manager);
+
+    // Every pool at once, spread over the view.
+    for (int kind = 0; kind < VFIGHTER_EXPLOSION_KINDS; ++kind)
+        for (int i = 0; i < CVExplosionManager::kPoolSize; ++i)
+            g_commands.sendf("f_exp", "pos", 0, "%d,%d,%d,%d,0,0,-1,1,1", kind, (i % 5) * 12 - 24,
+                             kind * 6 - 18, 60 + (i / 5) * 15);
+    for (int kind = 0; kind < VDESTROYER_EXPLOSION_KINDS; ++kind)
+        for (int i = 0; i < CVExplosionManager::kPoolSize; ++i)
+            g_commands.sendf("d_exp", "pos", 0, "%d,%d,%d,300,0,0,-1,1", kind, (i % 5) * 60 - 120,
+                             kind * 60 - 60);
+    manager->update(0);
+    g_commands.sweep();
+    for (float t = 0; t < 0.4f; t += kFrame) {
+        manager->update(kFrame);
+        g_commands.sweep();
+    }
+    PrintFigure("explosions_all_pools_1024x768_ms", FrameMs(*manager), "ms");
+    PrintFigure("explosions_empty_frame_1024x768_ms", empty_ms, "ms");
+
+    if (const char* dir = std::getenv("VELOX_EXPLOSION_SHOTS"))
+        Screenshots(dir, *manager, ship);
+
+    manager.reset();
+    CloseArchives();
+    g_graphics.destroy();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
