@@ -284,3 +284,53 @@ TEST_F(CapitalShipRules, AKilledFlagshipSaysFourAtOnceAndScores375OnlyAtTheEnd) 
 }
 
 } // namespace
+
+namespace {
+
+// A flagship left alone reaches the planet; one in attack mode comes within 400
+// units of the player and stays near, where the player's weapons reach it.
+TEST(FlagshipFlight, LeftAloneItReachesThePlanetAndInAttackModeItComesForThePlayer) {
+    CVEngineStateScope state;
+    VSrand(9);
+    struct Case {
+        D3DXVECTOR3 start, planet;
+    } cases[] = {
+        {{0, 0, 601}, {0, 0, 1200}},   // the planet beyond the flagship
+        {{601, 0, 0}, {0, 0, 900}},    // the planet to one side of the player
+        {{0, 150, -601}, {0, 0, 700}}, // its way to the planet passes the player
+    };
+    for (const Case& c : cases) {
+        CVFlagshipFlight flight;
+        flight.launch(c.start, c.planet - c.start, 0);
+        float reached = -1, nearest = 1e9f;
+        for (int i = 0; i < 60 * 600 && reached < 0; ++i) {
+            flight.update(1.0f / 60, c.planet, {0, 0, 0});
+            const D3DXVECTOR3 gap = flight.position - c.planet;
+            nearest = std::min(nearest, D3DXVec3Length(&gap));
+            if (D3DXVec3Length(&gap) < 10)
+                reached = static_cast<float>(i) / 60;
+        }
+        EXPECT_GT(reached, 0.0f) << "nearest " << nearest;
+        EXPECT_LT(reached, 300.0f);
+
+        CVFlagshipFlight attacker;
+        attacker.launch(c.start, c.planet - c.start, 0);
+        attacker.set_attack_mode(1);
+        float within = -1, farthest_after = 0;
+        for (int i = 0; i < 60 * 180; ++i) {
+            attacker.update(1.0f / 60, c.planet, {0, 0, 0});
+            const float d = D3DXVec3Length(&attacker.position);
+            if (within < 0 && d <= 400)
+                within = static_cast<float>(i) / 60;
+            if (within >= 0)
+                farthest_after = std::max(farthest_after, d);
+        }
+        EXPECT_GE(within, 0.0f);
+        EXPECT_LT(within, 60.0f);
+        EXPECT_LE(farthest_after, 400.0f);
+        // It flew along its nose and its side stayed square to it.
+        EXPECT_NEAR(D3DXVec3Dot(&attacker.forward, &attacker.side), 0.0f, 1e-3f);
+    }
+}
+
+} // namespace

@@ -29,6 +29,86 @@ bool Due(float& timer, float interval) {
 
 } // namespace
 
+namespace {
+
+D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
+    const float length = D3DXVec3Length(&v);
+    return length > 0 ? v / length : D3DXVECTOR3(0, 0, 0);
+}
+
+float AngleBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return std::acos(std::clamp(D3DXVec3Dot(&a, &b), -1.0f, 1.0f));
+}
+
+} // namespace
+
+void CVFlagshipFlight::launch(const D3DXVECTOR3& at, const D3DXVECTOR3& direction, int mode) {
+    position = at;
+    forward = Unit(direction);
+    if (forward == D3DXVECTOR3(0, 0, 0))
+        forward = {-1, 0, 0};
+    // The model's nose (-x) turned onto the direction; its right side (+z) follows.
+    const D3DXVECTOR3 nose(-1, 0, 0);
+    D3DXVECTOR3 axis;
+    D3DXVec3Cross(&axis, &nose, &forward);
+    orientation = D3DXMATRIX::Identity();
+    if (D3DXVec3LengthSq(&axis) > 1e-10f)
+        D3DXMatrixRotationAxis(&orientation, &axis, AngleBetween(nose, forward));
+    else if (forward.x > 0)
+        D3DXMatrixRotationY(&orientation, D3DX_PI);
+    const D3DXVECTOR3 right(0, 0, 1);
+    D3DXVec3TransformNormal(&side, &right, &orientation);
+    steer = forward;
+    turn_rate = kTurnRate;
+    set_attack_mode(mode);
+    current_speed = target_speed;
+}
+
+void CVFlagshipFlight::set_attack_mode(int mode) {
+    attack_mode = mode == 1 ? 1 : 0;
+    target_speed = attack_mode == 1 ? kAttackSpeed : kApproachSpeed;
+}
+
+void CVFlagshipFlight::update(float dt, const D3DXVECTOR3& planet, const D3DXVECTOR3& eye,
+                              float speed_factor) {
+    const D3DXVECTOR3 goal = VFlagshipGoal(attack_mode, planet);
+    const D3DXVECTOR3 to_eye = eye - position;
+    const float eye_distance = D3DXVec3Length(&to_eye);
+    const float angle = AngleBetween(forward, steer);
+    if (std::fabs(angle) > kTurnSlack && dt > 0) {
+        D3DXVECTOR3 axis;
+        D3DXVec3Cross(&axis, &forward, &steer);
+        if (D3DXVec3LengthSq(&axis) < 1e-10f)
+            axis = Unit(D3DXVECTOR3(0, 1, 0) - forward * forward.y); // straight behind: any turn
+        const float r = current_speed > 0 ? target_speed / current_speed : 10.0f;
+        const float step = std::min(angle, dt * r * turn_rate);
+        D3DXMATRIX turn;
+        D3DXMatrixRotationAxis(&turn, &axis, step);
+        D3DXVECTOR3 turned;
+        D3DXVec3TransformNormal(&turned, &forward, &turn);
+        forward = Unit(turned);
+        D3DXVec3TransformNormal(&turned, &side, &turn);
+        side = Unit(turned);
+        orientation = orientation * turn;
+        if (current_speed > target_speed)
+            current_speed = std::max(target_speed, current_speed - dt * turn_rate);
+        break_off = 50.0f + static_cast<float>(VRand() % 40);
+    } else {
+        if (eye_distance > break_off) {
+            steer = Unit(goal - position);
+            turn_rate = kTurnRate;
+        }
+        if (eye_distance < kBreakOffNear) {
+            const D3DXVECTOR3 away = Unit(to_eye);
+            steer = AngleBetween(side, away) > AngleBetween(-side, away) ? side : -side;
+            turn_rate = kTurnRate;
+        }
+        if (current_speed < target_speed * 4.0f / 3.0f)
+            current_speed += 6.0f * dt;
+    }
+    position += forward * (dt * current_speed * speed_factor);
+}
+
 const CVFlagshipKind& VFlagshipKind(int kind) {
     return kKinds[std::clamp(kind, 0, VFLAGSHIP_KINDS - 1)];
 }

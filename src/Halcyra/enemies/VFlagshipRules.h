@@ -61,6 +61,38 @@ constexpr float kAttackSpeed = 10.0f;
 // Where a flagship steers: the planet point in mode 0, the player (the origin) in mode 1.
 D3DXVECTOR3 VFlagshipGoal(int attack_mode, const D3DXVECTOR3& planet);
 
+// The flight of a flagship: where it heads (VFlagshipGoal), how it turns and
+// how fast. Each frame: when the goal lies more than 0.08 rad off the nose it
+// turns towards it by dt x r x turn rate (r = target speed / current speed, 10
+// from standstill) and slows; otherwise, farther than its break-off distance
+// from the player, it aims at the goal again, and within 100 units of the
+// player it breaks off to whichever side points farther from the player, then
+// speeds up towards 4/3 of its target speed. It moves along its nose.
+struct CVFlagshipFlight {
+    static constexpr float kTurnRate = 0.2f;
+    static constexpr float kTurnSlack = 0.08f;
+    static constexpr float kBreakOffNear = 100.0f;
+
+    D3DXVECTOR3 position;
+    D3DXVECTOR3 forward{-1, 0, 0};
+    D3DXVECTOR3 side{0, 0, 1};
+    D3DXVECTOR3 steer{-1, 0, 0};
+    D3DXMATRIX orientation = D3DXMATRIX::Identity();
+    float target_speed = 0;
+    float current_speed = 0;
+    float turn_rate = kTurnRate;
+    float break_off = 70.0f;
+    int attack_mode = 0;
+
+    // Faces `direction` (nose -x, right side +z) and sets both speeds for the mode.
+    void launch(const D3DXVECTOR3& at, const D3DXVECTOR3& direction, int mode);
+    // Switches the mode: the goal and the target speed change, the turn follows.
+    void set_attack_mode(int mode);
+    // One step; `eye` is the player's eye point, `speed_factor` 0.2 while dying.
+    void update(float dt, const D3DXVECTOR3& planet, const D3DXVECTOR3& eye,
+                float speed_factor = 1.0f);
+};
+
 class CVFlagshipRules {
 public:
     static constexpr float kRange = 400.0f;
