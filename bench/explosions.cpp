@@ -10,11 +10,16 @@
 //                                      that took longest to draw; median of 30
 //   explosions_empty_frame_1024x768_ms the same frame with nothing in it
 //   explosions_load_ms                 loading every pool (debris on)
-// With VELOX_EXPLOSION_SHOTS=DIR it also writes DIR/fighter_explosion.png (a
-// fighter's explosion 0.35 s in), DIR/destroyer_explosion.png (a destroyer's
-// death 0.6 s in) and DIR/flagship_explosion.png (a flagship's, 0.5 s in).
+// With VELOX_EXPLOSION_SHOTS=DIR it first writes pictures to DIR: a fighter's
+// explosion 0.35 s and 1.2 s in (fighter_explosion.png, ..._debris.png), a
+// destroyer's and a flagship's death as their rules run it, burning 0.9 s in
+// (destroyer_dying.png, flagship_dying.png), and their explosions 0.6 s and
+// 0.5 s in (destroyer_explosion.png, flagship_explosion.png), the flagship's
+// also 7.5 s in, when its pieces blow up (flagship_explosion_pieces.png).
 #include "bench.h"
 
+#include "Halcyra/enemies/VDestroyerRules.h"
+#include "Halcyra/enemies/VFlagshipRules.h"
 #include "Halcyra/explosions/VExplosionManager.h"
 #include "Halcyra/explosions/VFlagshipExplosion.h"
 #include "Halcyra/kit/VShipPoints.h"
@@ -80,64 +85,98 @@ void Shot(const char* dir, const char* name) {
         std::printf("can't write %s\n", path.c_str());
 }
 
+// Runs the manager (and the extra model) for `seconds` in frames of kFrame.
+void Advance(CVExplosionManager& manager, float seconds, CVGameObject* extra = nullptr,
+             CVFlagshipExplosion* own = nullptr) {
+    for (float t = 0; t < seconds; t += kFrame) {
+        if (extra)
+            extra->update(kFrame);
+        if (own)
+            own->update(kFrame);
+        manager.update(kFrame);
+        g_commands.sweep();
+    }
+    manager.update(0);
+}
+
+std::unique_ptr<CVGameObject> PlacedModel(const char* file, const D3DXVECTOR3& at, float scale,
+                                          float yaw) {
+    std::unique_ptr<CVGameObject> model;
+    if (Failed(LoadObject(file, model)))
+        return nullptr;
+    model->position = at;
+    model->scale = {scale, scale, scale};
+    model->rotation = {0.2f, yaw, 0};
+    model->transform_dirty = true;
+    model->rebuild_transform();
+    return model;
+}
+
 void Screenshots(const char* dir, CVExplosionManager& manager, CVGameObject& ship) {
     RunUntilIdle(manager);
     StartFighter(ship);
-    for (float t = 0; t < 0.35f; t += kFrame) {
-        manager.update(kFrame);
-        g_commands.sweep();
-    }
-    manager.update(0);
+    Advance(manager, 0.35f);
     Shot(dir, "fighter_explosion.png");
+    Advance(manager, 0.85f);
+    Shot(dir, "fighter_explosion_debris.png");
     RunUntilIdle(manager);
 
-    std::unique_ptr<CVGameObject> destroyer;
-    if (Succeeded(LoadObject("destroyer2.adf", destroyer))) {
-        destroyer->position = {10, -5, 140};
-        destroyer->scale = {4, 4, 4};
-        destroyer->rotation = {0.2f, 2.2f, 0};
-        destroyer->transform_dirty = true;
-        destroyer->rebuild_transform();
-    }
-    // The dying destroyer: burning hull blasts, then its final explosion.
-    for (int i = 0; i < 10; ++i) {
-        const float x = static_cast<float>(VRand() % 60) * 0.5f - 15;
-        const float y = static_cast<float>(VRand() % 20) * 0.5f - 5;
-        g_commands.sendf("f_exp", "pos", 0, "4,%f,%f,%f,0,0,-1,1,1", 10 + x, -5 + y, 140.0f);
-        for (int k = 0; k < 7; ++k) {
-            if (destroyer)
-                destroyer->update(kFrame);
+    // A destroyer's death as its rules run it: burning hull blasts for 1.5 s
+    // while it slows down, then its final explosion with the ship gone.
+    auto destroyer = PlacedModel("destroyer2.adf", {10, -5, 140}, 4, 2.2f);
+    if (destroyer) {
+        CVDestroyerDeath death;
+        CVDestroyerPose pose;
+        pose.position = destroyer->position;
+        pose.forward = {0.6f, 0, -0.8f};
+        D3DXMatrixRotationYawPitchRoll(&pose.orientation, 2.2f, 0.2f, 0);
+        death.begin(pose.position, false);
+        bool ended = false;
+        for (int frame = 0; frame < 100 && !ended; ++frame) {
+            destroyer->update(kFrame);
+            ended = death.update(kFrame, pose);
+            destroyer->position += pose.forward * (kFrame * 10 * death.speed_factor());
+            destroyer->transform_dirty = true;
+            pose.position = destroyer->position;
+            if (frame == 45) {
+                manager.update(0);
+                Shot(dir, "destroyer_dying.png");
+            }
             manager.update(kFrame);
             g_commands.sweep();
         }
+        destroyer->set_active(false);
+        Advance(manager, 0.6f);
+        Shot(dir, "destroyer_explosion.png");
+        RunUntilIdle(manager);
     }
-    g_commands.send("d_exp", "pos", "1,10,-5,140,0,0,1", 0);
-    for (float t = 0; t < 0.6f; t += kFrame) {
-        manager.update(kFrame);
-        g_commands.sweep();
-    }
-    manager.update(0);
-    Shot(dir, "destroyer_explosion.png");
-    RunUntilIdle(manager);
 
-    CVFlagshipExplosion flagship_explosion(1.5f);
-    std::unique_ptr<CVGameObject> flagship;
-    if (Succeeded(flagship_explosion.load_parts()) &&
-        Succeeded(LoadObject("flagship2.adf", flagship))) {
-        flagship->position = {-40, 20, 380};
-        flagship->scale = {1.5f, 1.5f, 1.5f};
-        flagship->rotation = {0, 2.5f, 0};
-        flagship->transform_dirty = true;
-        flagship->rebuild_transform();
-        flagship_explosion.start(*flagship);
-        for (float t = 0; t < 0.5f; t += kFrame) {
-            flagship_explosion.update(kFrame);
+    // A flagship's death: its burning hull for 1.5 s, then its own explosion.
+    CVFlagshipExplosion explosion(kFlagshipScale);
+    auto flagship = PlacedModel("flagship2.adf", {-40, 20, 380}, kFlagshipScale, 2.5f);
+    if (flagship && Succeeded(explosion.load_parts())) {
+        CVFlagshipRules rules(1);
+        rules.begin_death(flagship->position, false);
+        D3DXMATRIX turn;
+        D3DXMatrixRotationYawPitchRoll(&turn, 2.5f, 0.2f, 0);
+        const D3DXVECTOR3 size(170, 25, 50);
+        bool ended = false;
+        for (int frame = 0; frame < 100 && !ended; ++frame) {
+            flagship->update(kFrame);
+            ended = rules.update_death(kFrame, flagship->position, turn, {0, 1, 0}, size, 0);
+            if (frame == 45) {
+                manager.update(0);
+                Shot(dir, "flagship_dying.png");
+            }
             manager.update(kFrame);
             g_commands.sweep();
         }
-        flagship_explosion.update(0);
-        manager.update(0);
+        explosion.start(*flagship);
+        flagship->set_active(false);
+        Advance(manager, 0.5f, nullptr, &explosion);
         Shot(dir, "flagship_explosion.png");
+        Advance(manager, 7.0f, nullptr, &explosion);
+        Shot(dir, "flagship_explosion_pieces.png");
     }
 }
 
@@ -181,6 +220,12 @@ int main() {
     ship.rotation = {0, 2.0f, 0};
     ship.transform_dirty = true;
     ship.rebuild_transform();
+
+    // The pictures first: the timed runs below take minutes on a busy machine.
+    if (const char* dir = std::getenv("VELOX_EXPLOSION_SHOTS")) {
+        Screenshots(dir, *manager, ship);
+        RunUntilIdle(*manager);
+    }
 
     // One fighter: find its heaviest moment, then time frames there.
     double heaviest = 0;
@@ -232,9 +277,6 @@ int main() {
     }
     PrintFigure("explosions_all_pools_1024x768_ms", FrameMs(*manager), "ms");
     PrintFigure("explosions_empty_frame_1024x768_ms", empty_ms, "ms");
-
-    if (const char* dir = std::getenv("VELOX_EXPLOSION_SHOTS"))
-        Screenshots(dir, *manager, ship);
 
     manager.reset();
     CloseArchives();
