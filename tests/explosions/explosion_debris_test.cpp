@@ -266,3 +266,28 @@ TEST_F(Debris, EveryPoolRunningForAMinuteLeavesNoLightBehind) {
 }
 
 } // namespace
+
+TEST_F(Debris, WhenAnExplosionThatThrewPiecesPastThePlayerEndsNothingOfItStaysShown) {
+    ASSERT_TRUE(Load(true));
+    CVGameObject ship("fighter");
+    ship.position = {0, 0, 40};
+    ship.scale = {3, 3, 3};
+    ship.rotation = {0, 2.0f, 0};
+    ship.transform_dirty = true;
+    ship.rebuild_transform();
+    g_commands.sendf("f_exp", "object", 0, "2,%u,0.6,0.3,-1.6,1,1", ship.handle());
+    manager->update(0);
+    g_commands.sweep();
+    const auto& explosion = manager->fighter_explosion(2, 0);
+    ASSERT_TRUE(explosion.running());
+    int frames = 0;
+    for (; frames < 3000 && explosion.running(); ++frames)
+        Frame(0.05f);
+    EXPECT_FALSE(explosion.running()) << "still running after " << frames * 0.05f << " s";
+    for (const auto& gib : explosion.gibs()) {
+        EXPECT_FALSE(gib.model->active());
+        EXPECT_FALSE(gib.blast->active());
+        EXPECT_FALSE(gib.sparks->active());
+    }
+    EXPECT_FALSE(explosion.light().held());
+}
