@@ -30,12 +30,14 @@
 #include "Velox/files/VArchive.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VLoader.h"
+#include "Velox/scene/VRenderQueue.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,11 +80,19 @@ void StartFighter(const CVGameObject& ship) {
     g_commands.sendf("f_exp", "object", 0, "2,%u,0.6,0.3,-1.6,1,1", ship.handle());
 }
 
-void Shot(const char* dir, const char* name) {
+// The frames between pictures run without a render queue, so that the parts
+// of frames never drawn do not pile up into the picture: a picture queues what
+// `draw` updates (with no time passing) and renders that alone.
+CVRenderQueue* g_picture_queue = nullptr;
+
+void Shot(const char* dir, const char* name, const std::function<void()>& draw) {
+    VSetRenderQueue(g_picture_queue);
+    draw();
     std::string path = std::string(dir) + "/" + name;
     g_graphics.render_frame(false);
     if (Failed(g_graphics.screenshot(path)))
         std::printf("can't write %s\n", path.c_str());
+    VSetRenderQueue(nullptr);
 }
 
 // Runs the manager (and the extra model) for `seconds` in frames of kFrame.
@@ -96,7 +106,6 @@ void Advance(CVExplosionManager& manager, float seconds, CVGameObject* extra = n
         manager.update(kFrame);
         g_commands.sweep();
     }
-    manager.update(0);
 }
 
 std::unique_ptr<CVGameObject> PlacedModel(const char* file, const D3DXVECTOR3& at, float scale,
@@ -113,12 +122,15 @@ std::unique_ptr<CVGameObject> PlacedModel(const char* file, const D3DXVECTOR3& a
 }
 
 void Screenshots(const char* dir, CVExplosionManager& manager, CVGameObject& ship) {
+    g_picture_queue = VRenderQueue();
+    VSetRenderQueue(nullptr);
+    auto explosions = [&manager] { manager.update(0); };
     RunUntilIdle(manager);
     StartFighter(ship);
     Advance(manager, 0.35f);
-    Shot(dir, "fighter_explosion.png");
+    Shot(dir, "fighter_explosion.png", explosions);
     Advance(manager, 0.85f);
-    Shot(dir, "fighter_explosion_debris.png");
+    Shot(dir, "fighter_explosion_debris.png", explosions);
     RunUntilIdle(manager);
 
     // A destroyer's death as its rules run it: burning hull blasts for 1.5 s
@@ -138,16 +150,18 @@ void Screenshots(const char* dir, CVExplosionManager& manager, CVGameObject& shi
             destroyer->position += pose.forward * (kFrame * 10 * death.speed_factor());
             destroyer->transform_dirty = true;
             pose.position = destroyer->position;
-            if (frame == 45) {
-                manager.update(0);
-                Shot(dir, "destroyer_dying.png");
-            }
             manager.update(kFrame);
             g_commands.sweep();
+            if (frame == 45) {
+                Shot(dir, "destroyer_dying.png", [&] {
+                    destroyer->update(0);
+                    manager.update(0);
+                });
+            }
         }
         destroyer->set_active(false);
         Advance(manager, 0.6f);
-        Shot(dir, "destroyer_explosion.png");
+        Shot(dir, "destroyer_explosion.png", explosions);
         RunUntilIdle(manager);
     }
 
@@ -164,20 +178,29 @@ void Screenshots(const char* dir, CVExplosionManager& manager, CVGameObject& shi
         for (int frame = 0; frame < 100 && !ended; ++frame) {
             flagship->update(kFrame);
             ended = rules.update_death(kFrame, flagship->position, turn, {0, 1, 0}, size, 0);
-            if (frame == 45) {
-                manager.update(0);
-                Shot(dir, "flagship_dying.png");
-            }
             manager.update(kFrame);
             g_commands.sweep();
+            if (frame == 45) {
+                Shot(dir, "flagship_dying.png", [&] {
+                    flagship->update(0);
+                    manager.update(0);
+                });
+            }
         }
         explosion.start(*flagship);
         flagship->set_active(false);
         Advance(manager, 0.5f, nullptr, &explosion);
-        Shot(dir, "flagship_explosion.png");
+        Shot(dir, "flagship_explosion.png", [&] {
+            explosion.update(0);
+            manager.update(0);
+        });
         Advance(manager, 7.0f, nullptr, &explosion);
-        Shot(dir, "flagship_explosion_pieces.png");
+        Shot(dir, "flagship_explosion_pieces.png", [&] {
+            explosion.update(0);
+            manager.update(0);
+        });
     }
+    VSetRenderQueue(g_picture_queue);
 }
 
 } // namespace
