@@ -334,3 +334,42 @@ TEST(FlagshipFlight, LeftAloneItReachesThePlanetAndInAttackModeItComesForThePlay
 }
 
 } // namespace
+
+namespace {
+
+TEST(FlagshipGuns, EachBroadsideFiresOnlyInsideItsOwnConeAndAHurtHullBurnsEvery1Point5Seconds) {
+    CVEngineStateScope state;
+    struct Case {
+        int kind;
+        float up, forward, side, distance;
+        int first, second; // volleys of each side in 3 s
+    } cases[] = {
+        {0, 1.0f, 1.0f, 1.0f, 300, 7, 7},  {0, 1.6f, 1.0f, 1.0f, 300, 0, 7},
+        {0, 1.0f, 1.0f, 1.5f, 300, 7, 0},  {0, 1.0f, 1.5f, 1.0f, 300, 0, 0},
+        {1, -1.0f, 1.0f, 1.0f, 300, 1, 1}, {2, 1.0f, -1.0f, 1.0f, 399, 1, 1},
+        {3, 1.0f, 1.0f, 1.0f, 300, 0, 0}, // the jump gate has no guns
+    };
+    for (const Case& c : cases) {
+        CVFlagshipRules rules(c.kind);
+        rules.check_range(c.distance);
+        int first = 0, second = 0;
+        for (int i = 0; i < 300; ++i) {
+            const unsigned sides = rules.broadsides(0.01f, c.up, c.forward, c.side, c.distance);
+            first += (sides & CVFlagshipRules::kFirstSide) ? 1 : 0;
+            second += (sides & CVFlagshipRules::kSecondSide) ? 1 : 0;
+        }
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " up " + std::to_string(c.up) + " side " +
+                     std::to_string(c.side));
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+    }
+    for (float share : {0.41f, 0.4f, 0.1f}) {
+        CVFlagshipRules rules(0);
+        int burns = 0;
+        for (int i = 0; i < 1000; ++i) // 10 s
+            burns += rules.damage_due(0.01f, share * 33.0f, 33.0f) ? 1 : 0;
+        EXPECT_EQ(burns, share > 0.4f ? 0 : 6) << "at " << share << " of the hit points";
+    }
+}
+
+} // namespace
