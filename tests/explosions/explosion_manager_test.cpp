@@ -171,3 +171,21 @@ TEST_F(ExplosionManager, PlanetImpactsShowABlastOnlyWithMoreThanSevenFields) {
 }
 
 } // namespace
+
+TEST_F(ExplosionManager, AFireBallThatHasFadedOutIsNoLongerDrawn) {
+    ASSERT_TRUE(Load(false));
+    SendFighterAt(2, {0, 0, 40});
+    SendDestroyerAt(0, {0, 0, 200});
+    Frame();
+    const auto& fighter = manager->fighter_explosion(2, 0);
+    ASSERT_TRUE(fighter.fire_ball_shown());
+    for (int frame = 0; frame < 50; ++frame) // 1 s: the fighter's fire ball fades in 0.46 s
+        Frame(0.02f);
+    EXPECT_TRUE(fighter.running());
+    EXPECT_FALSE(fighter.fire_ball_shown());
+    for (int frame = 0; frame < 100; ++frame) // 3 s in all: the destroyer's fades in 1.5 s
+        Frame(0.02f);
+    const auto& destroyer = manager->destroyer_explosion(0, 0);
+    EXPECT_TRUE(destroyer.running());
+    EXPECT_FALSE(destroyer.fire_ball_shown());
+}

@@ -267,7 +267,12 @@ Status CVCapitalExplosion::update(float dt) {
         if (extra_ && style_.extra_grows)
             place_scaled(*extra_, fire_scale_);
     }
-    keep(fire_ball_->update(dt));
+    if (fire_ball_->active()) {
+        keep(fire_ball_->update(dt));
+        // Faded out it shows nothing but would still fill the screen as it grows.
+        if (fire_fade_ && fire_fade_->alpha <= 0)
+            fire_ball_->set_active(false);
+    }
     if (extra_)
         keep(extra_->update(dt));
     if (flash_->active()) {

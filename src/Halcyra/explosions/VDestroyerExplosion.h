@@ -92,6 +92,7 @@ public:
     const std::vector<CVPiece>& pieces() const { return pieces_; }
     const CVLightSlot& light() const { return light_; }
     bool flash_shown() const { return flash_ && flash_->active(); }
+    bool fire_ball_shown() const { return fire_ball_ && fire_ball_->active(); }
     float fire_scale() const { return fire_scale_; }
 
 protected:

@@ -504,7 +504,13 @@ Status CVFighterExplosion::update(float dt) {
         growth_ += dt;
         fire_scale_ += dt * growth_;
         place_fire_ball();
-        keep(fire_ball_->update(dt));
+        if (fire_ball_->active()) {
+            keep(fire_ball_->update(dt));
+            // Faded out it shows nothing, but would still fill a growing
+            // part of the screen: it goes until the next start.
+            if (fire_fade_ && fire_fade_->alpha <= 0)
+                fire_ball_->set_active(false);
+        }
     }
     // 9. The flash shrinks; once it has played, it and its light go.
     if (flash_->active()) {
