@@ -1,0 +1,67 @@
+// Building blocks of the explosions: the descriptor library they clone their
+// parts from, and small helpers to show, place and restart those parts.
+//
+// CVModelLibrary loads each descriptor once and hands out clones, so a pool of
+// fifteen explosions with twenty pieces of debris each reads every file once. It
+// lives while the pools load and is dropped afterwards: the clones keep what they
+// need (textures and effects are resolved by the graphics device, which holds
+// them until the next level start).
+//
+// The helpers work on parts found by name; a part a descriptor lacks is
+// reported by the loader (the explosion's load fails), so at run time a null
+// part is simply skipped.
+#pragma once
+
+#include "Velox/core/VMath.h"
+#include "Velox/core/VNameMap.h"
+#include "Velox/core/VStatus.h"
+#include "Velox/scene/VGameObject.h"
+
+#include <memory>
+#include <string_view>
+
+class CVAnimEffect;
+class CVMovingTexEffect;
+class CVParticleEmitter;
+class CVSprite;
+
+class CVModelLibrary {
+public:
+    // A fresh copy of the descriptor's model (loaded on first use). A descriptor
+    // that does not load is traced and its status returned, with `out` empty.
+    Status clone(std::string_view file, std::unique_ptr<CVGameObject>& out);
+    // As clone(), and the named parts must exist (E_NOTFOUND, traced, otherwise).
+    Status clone_with(std::string_view file, std::initializer_list<std::string_view> parts,
+                      std::unique_ptr<CVGameObject>& out);
+
+private:
+    CVNameMap<std::unique_ptr<CVGameObject>> templates_;
+};
+
+// Parts by name (null when missing or of another type).
+CVParticleEmitter* VFindEmitter(const CVGameObject& model, std::string_view name);
+CVSprite* VFindSprite(const CVGameObject& model, std::string_view name);
+CVAnimEffect* VFindAnim(const CVGameObject& model, std::string_view name);
+// The fade material of a part: the movingtex material whose alpha the game drives.
+CVMovingTexEffect* VFindFade(const CVGameObject& model, std::string_view name);
+
+// Puts a model at a world matrix (its position follows).
+void VPlaceModel(CVGameObject& model, const D3DXMATRIX& world);
+// Puts a model at a point, unturned and unscaled.
+void VPlaceModelAt(CVGameObject& model, const D3DXVECTOR3& position);
+
+// Restarts an emitter where its model stands: no particles, the emission
+// direction and count given. The emitter is advanced by zero time once so that
+// its first burst starts at its own place, not on the line from the world origin
+// (a restart forgets the previous emission point).
+void VRestartEmitter(CVParticleEmitter* emitter, const D3DXVECTOR3& direction, int count);
+
+// Starts a fade material: alpha and maximum 255, fading at `rate` per second.
+void VStartFade(CVMovingTexEffect* fade, float rate);
+
+// The rotation that turns +z onto `direction` (about (-d.y, d.x, 0) by
+// arccos(d.z)); identity for a zero direction, a half turn about x for -z.
+D3DXMATRIX VTurnZTo(const D3DXVECTOR3& direction);
+
+// A unit vector, or the zero vector for a zero input.
+D3DXVECTOR3 VNormalized(const D3DXVECTOR3& v);
