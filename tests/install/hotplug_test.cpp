@@ -44,6 +44,13 @@ protected:
         SDL_PumpEvents();
         input_.update();
     }
+    // What the player's ship sends when it becomes active ("1") or inactive.
+    void ask_joystick_mode(const char* on) {
+        g_commands.clear();
+        g_commands.send("input", "joystick_enabled", on, 0);
+        SDL_PumpEvents();
+        input_.update();
+    }
     static Messages box(const char* name) {
         Messages out;
         if (const CVMailbox* mailbox = g_commands.mailbox(name))
@@ -88,8 +95,7 @@ TEST_F(Hotplug, StickPluggedInDuringPlaySteersAndUnpluggedFallsBackToTheMouse) {
     for (SDL_JoystickType type :
          {SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_JOYSTICK_TYPE_FLIGHT_STICK}) {
         SCOPED_TRACE(type);
-        g_commands.send("input", "joystick_enabled", "1", 0);
-        frame();
+        ask_joystick_mode("1");
         ASSERT_TRUE(input_.mouse_steering());
 
         plug(type);
@@ -114,8 +120,7 @@ TEST_F(Hotplug, StickPluggedInDuringPlaySteersAndUnpluggedFallsBackToTheMouse) {
         plug(type);
         EXPECT_TRUE(input_.joystick_active());
         unplug();
-        g_commands.send("input", "joystick_enabled", "0", 0);
-        frame();
+        ask_joystick_mode("0");
     }
 }
 
@@ -125,16 +130,14 @@ TEST_F(Hotplug, StickPluggedInOutsideJoystickModeWaitsForIt) {
     plug(SDL_JOYSTICK_TYPE_FLIGHT_STICK);
     EXPECT_TRUE(input_.has_joystick());
     EXPECT_TRUE(input_.mouse_steering());
-    g_commands.send("input", "joystick_enabled", "1", 0);
-    frame();
+    ask_joystick_mode("1");
     EXPECT_TRUE(input_.joystick_active());
 }
 
 // With the Joystick option off a new stick is left alone.
 TEST_F(Hotplug, JoystickOptionOffIgnoresNewSticks) {
     g_settings.joystick = 0;
-    g_commands.send("input", "joystick_enabled", "1", 0);
-    frame();
+    ask_joystick_mode("1");
     plug(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
     EXPECT_FALSE(input_.has_joystick());
     EXPECT_TRUE(input_.mouse_steering());
