@@ -1,6 +1,8 @@
 // Gamepads plugged in and out during play, through SDL's virtual joysticks:
 // the input manager picks a new one up, and falls back to mouse steering when
 // it goes.
+#include "Halcyra/app/VLauncherOptions.h"
+
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VFrameClock.h"
 #include "Velox/core/VSettings.h"
@@ -141,6 +143,22 @@ TEST_F(Hotplug, JoystickOptionOffIgnoresNewSticks) {
     plug(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
     EXPECT_FALSE(input_.has_joystick());
     EXPECT_TRUE(input_.mouse_steering());
+}
+
+// No stick at start leaves the player's Joystick option on, so a stick plugged
+// in later is used; the options dialog shows the box off and greyed and, when
+// the player saves, stores it off.
+TEST_F(Hotplug, LauncherWithoutAStickKeepsTheOptionUntilSaved) {
+    g_settings.joystick = 1;
+    CVHardwareCaps caps;
+    caps.joystick = false;
+    caps.modes = {{768, 1024, 32}};
+    CVOptionsModel model(caps);
+    EXPECT_FALSE(model.box(CVOptionBox::Joystick));
+    EXPECT_FALSE(model.box_enabled(CVOptionBox::Joystick));
+    EXPECT_EQ(g_settings.joystick, 1);
+    model.commit();
+    EXPECT_EQ(g_settings.joystick, 0);
 }
 
 } // namespace
