@@ -125,6 +125,9 @@ void VChooseUserFolders(std::string_view name, bool installed) {
     bool writable = access(".", W_OK) == 0;
     g_name = name;
     g_folders = installed || !writable ? CVUserFolders::Xdg : CVUserFolders::BesideGame;
+}
+
+void VTraceUserFolders() {
     if (g_folders == CVUserFolders::Xdg)
         Trace("user files: settings in %s, records in %s\n", VUserConfigFolder().c_str(),
               VUserDataFolder().c_str());

@@ -33,6 +33,8 @@ enum class CVUserFolders {
 // when the working directory cannot be written. `name` is the folder name under
 // the XDG folders (the game's name).
 void VChooseUserFolders(std::string_view name, bool installed);
+// Traces the choice ("user files: beside the game" or where the folders are).
+void VTraceUserFolders();
 // Sets the choice directly (tests).
 void VSetUserFolders(CVUserFolders folders, std::string_view name);
 CVUserFolders VUserFolders();

@@ -35,6 +35,7 @@ Status CVApplication::init(const char* title) {
     OpenArchives();
     // 2. Configuration file (beside the game or in the user's folder, see
     // VUserPaths.h); written from the current settings when unreadable.
+    VTraceUserFolders();
     if (Failed(ReadConfig(VConfigFilePath())))
         WriteConfig(VConfigFilePath());
     // 3. Window.
