@@ -7,6 +7,7 @@
 #include "Velox/scene/VLoader.h"
 #include "Velox/sys/VApplication.h"
 #include "render_fixtures.h"
+#include "test_util.h"
 
 #include "Velox/scene/VGeometryCache.h"
 
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 // The GL driver keeps allocations for the life of the process; they are not ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -521,20 +523,29 @@ TEST_F(Image, InterfaceQuadsAndScreenshot) {
     quad[3] = {l, b, 1, 1, 0xFF00FF00u, 0, 1};
     const std::uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
     graphics_->add_screen_quads("interface.fx", "white.png", quad, indices);
+    // The screenshot key's picture goes to the pictures folder.
+    CVTempDir pictures;
+    const std::filesystem::path folder = pictures.path() / "Pictures";
+    setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
     g_commands.send("graphics", "screenshot", "", 0);
     auto picture = frame();
+    unsetenv("XDG_PICTURES_DIR");
     EXPECT_PIXEL_NEAR(at(picture, 10, 20), 0, 255, 0); // pixel (10, 20) is inside
     EXPECT_PIXEL_NEAR(at(picture, 49, 59), 0, 255, 0);
     EXPECT_PIXEL_NEAR(at(picture, 50, 60), 0, 0, 0); // the far edge is exclusive
     EXPECT_PIXEL_NEAR(at(picture, 9, 19), 0, 0, 0);
+    std::vector<std::filesystem::path> written;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].extension(), ".png");
     int w = 0, h = 0, n = 0;
-    stbi_uc* png = stbi_load("screenshot000.png", &w, &h, &n, 4);
+    stbi_uc* png = stbi_load(written[0].c_str(), &w, &h, &n, 4);
     ASSERT_TRUE(png);
     EXPECT_EQ(w, kWidth);
     EXPECT_EQ(h, kHeight);
     EXPECT_EQ(png[(20 * kWidth + 10) * 4 + 1], 255);
     stbi_image_free(png);
-    EXPECT_EQ(CVGraphics::NextScreenshotName(), "screenshot001.png");
 }
 
 } // namespace

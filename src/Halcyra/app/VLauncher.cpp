@@ -5,6 +5,7 @@
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VConfig.h"
 #include "Velox/files/VFile.h"
+#include "Velox/files/VUserPaths.h"
 
 #include "Velox/render/VGraphics.h"
 #include "Velox/render/VHardwareProbe.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr const char* kConfigFile = "Velox.cfg";
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kTitleFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int kStartWidth = 460, kStartHeight = 330;
@@ -98,8 +98,8 @@ void ProbeHardware(CVHardwareCaps& caps) {
         g_settings.bloom = false;
     if (!caps.dxt5)
         g_settings.dxt5 = false;
-    if (!caps.joystick)
-        g_settings.joystick = 0;
+    // No joystick now leaves the Joystick setting alone: the options show it
+    // off and greyed, and a stick plugged in during play is still picked up.
     Trace("launcher: multisample %d (%d levels), shaders %d, dxt5 %d, anisotropy %d, "
           "joystick %d, %d modes\n",
           caps.multisample, caps.quality_count, caps.shader, caps.dxt5, caps.max_anisotropy,
@@ -323,7 +323,7 @@ void CVLauncherWindow::show(CVLauncherView view) {
 void CVLauncherWindow::close_options(bool ok) {
     if (ok && options_) {
         options_->commit();
-        WriteConfig(kConfigFile, CVConfigWrite::NoSharpen);
+        WriteConfig(VConfigFilePath(), CVConfigWrite::NoSharpen);
         Trace("launcher: options saved\n");
     }
     options_.reset();
@@ -526,7 +526,7 @@ bool RunLauncher() {
     // The data layer is opened for the launcher's reads only; the application
     // opens it again at init.
     OpenArchives();
-    ReadConfig(kConfigFile, CVConfigRead::Launcher);
+    ReadConfig(VConfigFilePath(), CVConfigRead::Launcher);
     CVHardwareCaps caps;
     ProbeHardware(caps);
     CloseArchives();

@@ -63,7 +63,7 @@ CVOptionsModel::CVOptionsModel(const CVHardwareCaps& caps) : caps_(caps) {
     set(CVOptionBox::Lens, s.lens);
     set(CVOptionBox::Smoke, s.smoke);
     set(CVOptionBox::Sparks, s.sparks);
-    set(CVOptionBox::Joystick, s.joystick != 0);
+    set(CVOptionBox::Joystick, s.joystick != 0 && caps_.joystick);
     set(CVOptionBox::Invert, s.invert);
     set(CVOptionBox::SimpleControls, s.simple_controls);
 

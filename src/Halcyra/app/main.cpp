@@ -13,11 +13,53 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
 
 constexpr const char* kTitle = "Halcyra";
+
+// The data folder of an installed game relative to the executable's folder
+// (set by the build from the install directories).
+#ifndef HALCYRA_INSTALLED_DATA
+#define HALCYRA_INSTALLED_DATA "../share/halcyra"
+#endif
+
+constexpr const char* kHelp =
+    "Usage: halcyra [--help] [--version]\n"
+    "\n"
+    "Halcyra is a single-player 3-D space shooter. Your ship sits at the centre of\n"
+    "the world: turn to aim, and hold off waves of fighters, destroyers and\n"
+    "flagships that attack you and the planet you defend. A small launcher comes\n"
+    "first: Start plays, Options sets the screen, sound and controls.\n"
+    "\n"
+    "Controls: the mouse steers and aims, the left button fires, the right button\n"
+    "the secondary weapon, the middle button the force field; a gamepad plugged in\n"
+    "at any time steers with its left stick and fires with A. Keys are listed\n"
+    "in Velox/Velox.act in the game's data folder. Print Screen takes a screenshot.\n"
+    "\n"
+    "Files (an installed game; a game run from a writable folder of its own keeps\n"
+    "its settings and records beside itself):\n"
+    "  settings     $XDG_CONFIG_HOME/halcyra/Velox.cfg (~/.config/halcyra/Velox.cfg)\n"
+    "  records      $XDG_DATA_HOME/halcyra/records.dat (~/.local/share/halcyra/records.dat)\n"
+    "  screenshots  $XDG_PICTURES_DIR, else ~/Pictures, else the records folder\n"
+    "  game data    " HALCYRA_INSTALLED_DATA " from the executable's folder\n";
+
+// --help and --version answer and end the program; anything else is ignored.
+bool AnswerOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("halcyra %s\n", HALCYRA_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
 
 std::uint32_t RandomSeed() {
     if (const char* seed = std::getenv("VELOX_SEED"); seed && *seed)
@@ -27,9 +69,11 @@ std::uint32_t RandomSeed() {
 
 } // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
-    VEnterGameDirectory();
+    if (AnswerOptions(argc, argv))
+        return 0;
+    VEnterGameDirectory("halcyra", HALCYRA_INSTALLED_DATA);
 
     CVInstanceGuard guard("QZ2_started");
     if (!guard.acquired()) {

@@ -10,6 +10,7 @@
 // more is read in full before the table is sorted and cut.
 #include "Halcyra/screens/VRecords.h"
 
+#include "Velox/files/VUserPaths.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VFile.h"
 #include "Velox/files/VPath.h"
@@ -70,7 +71,9 @@ CVRecordsContent VParseRecords(const void* bytes, std::size_t size) {
 }
 
 std::string VRecordsPath() {
-    return "Velox\\records.dat";
+    if (VUserFolders() == CVUserFolders::BesideGame)
+        return "Velox\\records.dat";
+    return VUserDataPath("records.dat");
 }
 
 CVRecords::CVRecords(std::string path) : path_(std::move(path)) {}

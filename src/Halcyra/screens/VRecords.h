@@ -44,8 +44,9 @@ struct CVRecordsContent {
 // with little-endian integers. Stops at the first field that does not fit.
 CVRecordsContent VParseRecords(const void* bytes, std::size_t size);
 
-// Where the records file lives: the one place that names it, so an installed
-// game can keep it elsewhere.
+// Where the records file lives: "Velox\\records.dat" beside the game, or
+// records.dat in the player's data folder (files/VUserPaths.h) for an installed
+// game; the one place that names it.
 std::string VRecordsPath();
 
 class CVRecords {

@@ -8,6 +8,7 @@
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VAtomicWrite.h"
+#include "Velox/files/VUserPaths.h"
 #include "Velox/render/local/VPostEffects.h"
 #include "Velox/render/local/VRenderBackend.h"
 #include "Velox/scene/VGeometryCache.h"
@@ -522,14 +523,7 @@ Status CVGraphics::screenshot(const std::string& path) {
 }
 
 std::string CVGraphics::NextScreenshotName() {
-    char name[32];
-    for (int i = 0; i < 1000; ++i) {
-        std::snprintf(name, sizeof name, "screenshot%03d.png", i);
-        std::error_code error;
-        if (!std::filesystem::exists(name, error))
-            return name;
-    }
-    return "screenshot999.png";
+    return VScreenshotPath();
 }
 
 CVGraphics g_graphics VELOX_INIT_ORDER(kInitGraphics);

@@ -161,7 +161,7 @@ public:
     void finish();
     // Reads the back buffer into RGBA rows, top row first.
     Status read_pixels(std::vector<std::uint8_t>& rgba);
-    // screenshot000.png, 001, ... in the working directory: the first free name.
+    // A free time-stamped name in the player's pictures folder (VScreenshotPath).
     static std::string NextScreenshotName();
 
     bool multisampling() const { return samples_ > 0; }

@@ -405,7 +405,7 @@ Status CVGraphics::render_frame(bool present) {
     if (screenshot_requested) {
         std::string name = NextScreenshotName();
         if (Succeeded(screenshot(name)))
-            Trace("screenshot %s written\n", name.c_str());
+            Trace("screenshot written to %s\n", name.c_str());
     }
     Status drawn = check_errors();
     if (present)

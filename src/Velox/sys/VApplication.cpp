@@ -9,6 +9,7 @@
 #include "Velox/files/VConfig.h"
 #include "Velox/files/VFile.h"
 #include "Velox/files/VStrings.h"
+#include "Velox/files/VUserPaths.h"
 #include "Velox/render/VGraphics.h"
 
 #include <SDL.h>
@@ -33,9 +34,11 @@ CVApplication::~CVApplication() {
 Status CVApplication::init(const char* title) {
     // 1. Game archives.
     OpenArchives();
-    // 2. Configuration file; written from the current settings when unreadable.
-    if (Failed(ReadConfig("Velox.cfg")))
-        WriteConfig("Velox.cfg");
+    // 2. Configuration file (beside the game or in the user's folder, see
+    // VUserPaths.h); written from the current settings when unreadable.
+    VTraceUserFolders();
+    if (Failed(ReadConfig(VConfigFilePath())))
+        WriteConfig(VConfigFilePath());
     // 3. Window.
     if (Failed(create_window(title))) {
         Trace("Can't create window\n");
@@ -56,8 +59,12 @@ Status CVApplication::init(const char* title) {
         Trace("Can't init input\n");
         return E_FAIL;
     }
-    // 7. Action table.
-    if (Failed(input_.load_actions("Velox\\Velox.act"))) {
+    // 7. Action table: the player's copy in the user's folder (VUserPaths.h),
+    // the game's own when that copy does not load.
+    constexpr const char* kActions = "Velox\\Velox.act";
+    const std::string actions = VUserCopyOf("Velox.act", kActions);
+    if (Failed(input_.load_actions(actions)) &&
+        (actions == kActions || Failed(input_.load_actions(kActions)))) {
         Trace("Can't load actions\n");
         return E_FAIL;
     }
@@ -177,7 +184,7 @@ Status CVApplication::frame() {
 
     if (g_commands.mailbox("exit")) {
         Trace("exit in frame %lld\n", static_cast<long long>(frame_count_));
-        WriteConfig("Velox.cfg");
+        WriteConfig(VConfigFilePath());
         return E_FAIL;
     }
     return S_OK;

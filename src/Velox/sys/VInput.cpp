@@ -159,6 +159,7 @@ Status CVInput::init(SDL_Window* window) {
     joy_held_.fill(false);
     mouse_steering_ = true;
     joystick_active_ = false;
+    joystick_wanted_ = false;
     centre_steering();
     if (g_settings.joystick != 0)
         open_joystick();
@@ -378,17 +379,26 @@ void CVInput::take_event(const SDL_Event& event) {
             joy_changes_.push_back({button, event.type == SDL_CONTROLLERBUTTONDOWN});
         break;
     }
+    case SDL_JOYDEVICEADDED:
+        // A stick plugged in during play: taken when none is open, and used at
+        // once when joystick mode was asked for.
+        if (!has_joystick() && g_settings.joystick != 0) {
+            open_joystick();
+            if (has_joystick() && joystick_wanted_)
+                enter_joystick_mode(true);
+        }
+        break;
     case SDL_JOYDEVICEREMOVED:
         if (joystick_ && event.jdevice.which == joystick_id()) {
-            // Without the stick the player would have no control: steer with
-            // the mouse again until joystick mode is asked for once more.
+            // Without the stick the player would have no control: another
+            // attached stick takes over, or the mouse steers again until a
+            // stick is plugged in.
             Trace("joystick removed\n");
             close_joystick();
-            if (joystick_active_) {
-                joystick_active_ = false;
-                mouse_steering_ = true;
-                centre_steering();
-            }
+            if (g_settings.joystick != 0)
+                open_joystick();
+            if (joystick_active_ && !has_joystick())
+                enter_joystick_mode(false);
         }
         break;
     default:
@@ -404,15 +414,20 @@ void CVInput::read_mailbox() {
         if (message.command != "joystick_enabled")
             continue;
         bool enable = message.arguments == "1";
+        joystick_wanted_ = enable;
         // A stick plugged in since start-up is opened when joystick mode is asked for.
         if (enable && !has_joystick() && g_settings.joystick != 0)
             open_joystick();
         if (!has_joystick())
             continue;
-        mouse_steering_ = !enable;
-        joystick_active_ = enable;
-        centre_steering();
+        enter_joystick_mode(enable);
     }
+}
+
+void CVInput::enter_joystick_mode(bool on) {
+    mouse_steering_ = !on;
+    joystick_active_ = on;
+    centre_steering();
 }
 
 void CVInput::joystick_button(int button, bool down) {

@@ -17,6 +17,10 @@
 //                                       press, not repeated while held)
 // Mailbox read: "input", command "joystick_enabled" with "1" (joystick mode)
 // or anything else (mouse-steering mode); ignored while no joystick is open.
+// Hot-plugging: a stick plugged in while none is open is opened (when the
+// Joystick setting is on) and steers at once when joystick mode was last asked
+// for; the open stick unplugged hands over to another attached stick or to
+// mouse steering, and joystick mode returns when a stick is plugged in again.
 //
 // Rules: changes are taken from SDL's event queue (keyboard, text, mouse,
 // joystick and controller events; window events belong to the application),
@@ -88,6 +92,8 @@ private:
     void open_joystick();
     void close_joystick();
     void centre_steering();
+    // Joystick mode on (the stick steers) or off (the mouse steers); recentres.
+    void enter_joystick_mode(bool on);
     void update_joystick();
     void update_mouse();
     void update_keyboard();
@@ -120,6 +126,7 @@ private:
     int steering_x_ = 0, steering_y_ = 0;
     bool mouse_steering_ = true;
     bool joystick_active_ = false;
+    bool joystick_wanted_ = false; // the last "joystick_enabled" asked for joystick mode
 
     _SDL_Joystick* joystick_ = nullptr;
     _SDL_GameController* controller_ = nullptr;

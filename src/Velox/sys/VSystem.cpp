@@ -2,6 +2,7 @@
 
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/files/VUserPaths.h"
 
 #include <SDL.h>
 
@@ -36,12 +37,27 @@ CVInstanceGuard::~CVInstanceGuard() {
         close(fd_);
 }
 
-bool VEnterGameDirectory() {
+bool VEnterGameDirectory(std::string_view name, std::string_view installed_data) {
     char* base = SDL_GetBasePath();
-    if (!base)
+    if (!base) {
+        VChooseUserFolders(name, false);
         return false;
-    bool ok = chdir(base) == 0;
+    }
+    // A game directory has its shortcut file beside the executable; an
+    // installed game keeps its data in a folder of its own.
+    std::string folder = base;
     SDL_free(base);
+    bool installed = false;
+    std::string data = folder + std::string(installed_data);
+    if (access((folder + "play.url").c_str(), F_OK) != 0 &&
+        access((data + "/play.url").c_str(), F_OK) == 0) {
+        folder = data;
+        installed = true;
+    }
+    bool ok = chdir(folder.c_str()) == 0;
+    if (!ok)
+        Trace("can't enter the game directory %s\n", folder.c_str());
+    VChooseUserFolders(name, installed);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Holds a system-wide name while alive. A second process asking for the same
 // name gets acquired() == false. The name is freed when the process ends, even
@@ -19,9 +20,13 @@ private:
     int fd_ = -1;
 };
 
-// Makes the folder of the running executable the working directory, so the game
-// finds its data whatever folder it was started from. False when it cannot.
-bool VEnterGameDirectory();
+// Makes the game directory the working directory, so the game finds its data
+// whatever folder it was started from: the folder of the running executable when
+// its shortcut file "play.url" is there, otherwise `installed_data` relative to
+// it (an installed game: "../share/<name>" from "<prefix>/bin"). Then chooses
+// where the files the game writes go (VUserPaths.h, `name` is the folder name in
+// the user's folders). False when it cannot enter the folder.
+bool VEnterGameDirectory(std::string_view name, std::string_view installed_data);
 
 // Shows a modal error box and writes "caption: text" to standard error; returns
 // when the user dismissed the box (or at once when no display can show it).

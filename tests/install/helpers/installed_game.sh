@@ -1,0 +1,65 @@
+# Sourced by the install tests: a temporary folder with a home of its own (HOME
+# and the XDG variables point into it), a prefix to install into, and helpers
+# to install the build and run the game from an unrelated working directory.
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+set -uo pipefail
+
+build=${VELOX_BUILD_DIR:?VELOX_BUILD_DIR must name the build tree}
+work=$(mktemp -d)
+pid=
+trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+
+export VELOX_AUTOSTART=1 VELOX_OPEN_URL=0 ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+unset VELOX_LEVEL VELOX_TRACE
+prefix=$work/prefix
+home=$work/home
+elsewhere=$work/elsewhere
+mkdir -p "$home" "$elsewhere"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
+export XDG_PICTURES_DIR=$home/pictures
+config=$XDG_CONFIG_HOME/halcyra
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work"/*.log; do
+        [ -f "$log" ] && { echo "--- $log"; tail -n 40 "$log"; } >&2
+    done
+    exit 1
+}
+
+install_game() {
+    cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 ||
+        fail "cmake --install failed"
+}
+
+# The abstract socket that marks a running copy of the game (other copies on
+# this machine hold it too).
+guard_taken() { grep -q '@QZ2_started' /proc/net/unix; }
+
+# run_game EXECUTABLE TRACE: runs the game from $elsewhere until it leaves
+# through "exit" (the quit path of the menus) after 30 frames. A start that
+# met another running copy (it ends at once) is tried again once the guard is
+# free. Fails unless the game ended normally after its exit frame.
+run_game() {
+    local executable=$1 trace=$2 status
+    for attempt in 1 2 3 4 5; do
+        for _ in $(seq 600); do
+            guard_taken || break
+            sleep 0.1
+        done
+        : > "$trace"
+        (cd "$elsewhere" && VELOX_TRACE=$trace VELOX_EXIT_AFTER_FRAMES=30 \
+            timeout 100 "$executable" >> "$work/stdout.log" 2>> "$work/stderr.log")
+        status=$?
+        grep -q '^exit in frame' "$trace" && break
+        grep -q '^Can.t create window' "$trace" && break
+        echo "attempt $attempt: the game ended before its first frame" >> "$work/stderr.log"
+    done
+    [ "$status" -eq 0 ] || fail "the game ended with status $status"
+    grep -q '^exit in frame' "$trace" || fail "the game did not run to its exit frame"
+}
+
+# Every file under a folder with its size and modification time, sorted.
+listing() { find "$1" -printf '%p %s %T@\n' | sort; }
