@@ -42,7 +42,12 @@ private:
 
 } // namespace
 
-VGame::VGame(CVGameFactories factories) : factories_(std::move(factories)) {}
+VGame::VGame(CVGameFactories factories) : factories_(std::move(factories)) {
+    if (hooks_.autopilot())
+        autopilot_ = std::make_unique<CVAutopilot>();
+    if (hooks_.no_draw())
+        rendering_ = false;
+}
 
 VGame::~VGame() {
     shutdown();
@@ -141,6 +146,18 @@ void VGame::create_menu_camera() {
 
 void VGame::poll_input() {
     input_.update();
+    if (autopilot_ && g_active)
+        autopilot_->update(g_frame_time);
+}
+
+void VGame::draw_frame() {
+    if (!rendering_) {
+        g_graphics.skip_frame();
+        return;
+    }
+    Status drawn = g_graphics.render_frame();
+    if (Failed(drawn))
+        VELOX_TRACE_ERROR(drawn);
 }
 
 void VGame::update_entities() {
@@ -261,11 +278,7 @@ void VGame::end_level() {
     CVMutedEffects muted;
     g_menu_music.stop();
     g_game_music.stop();
-    if (rendering_) {
-        Status drawn = g_graphics.render_frame();
-        if (Failed(drawn))
-            VELOX_TRACE_ERROR(drawn);
-    }
+    draw_frame();
     g_time_scale = 1.0f;
     if (g_settings.game_loaded) {
         reset_level_state();
@@ -306,11 +319,7 @@ void VGame::step() {
             VELOX_TRACE_ERROR(status);
     }
     // A frame the device could not draw is reported; the game goes on.
-    if (rendering_) {
-        Status drawn = g_graphics.render_frame();
-        if (Failed(drawn))
-            VELOX_TRACE_ERROR(drawn);
-    }
+    draw_frame();
     g_menu_music.service();
     g_game_music.service();
     game_mode_step();

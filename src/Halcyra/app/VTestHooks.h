@@ -9,6 +9,19 @@
 //       ("change_game_mode", "in_game2", "1"); once "game_loaded" answers, it
 //       sends ("change_game_mode", "start_game", "") as the loading screen's
 //       "continue" does. A value out of range is traced and the hook stays off.
+//   VELOX_AUTOPILOT=1  the autopilot plays (autopilot/VAutopilot.h);
+//   VELOX_NO_DRAW=1    frames run without drawing (the device only drops the
+//                      frame's lists);
+//   VELOX_LAST_LEVEL=M (with VELOX_LEVEL, M >= N): plays on after each level
+//       end up to level M, then exits. After a win the screen flow loads the
+//       next level and the hook presses "continue" again; after a loss the hook
+//       starts the next level itself as above (score 0). With VELOX_AUTOPILOT
+//       and without this variable M = N: the game exits after its one level.
+//   VELOX_TIME_LIMIT=S  (with a last level) a level still running S seconds of
+//       game time after it was asked for is traced as timed out and the game exits.
+// Trace lines (with VELOX_TRACE set), for scripts:
+//   "test hook: level N over after F frames, T s, rss R kB, peak P kB"
+//   "test hook: level N timed out after T s"
 #pragma once
 
 #include <cstdint>
@@ -23,10 +36,26 @@ public:
 
     int level() const { return level_; } // 1 .. 16, or 0 when the hook is off
     int difficulty() const { return difficulty_; }
+    int last_level() const { return last_level_; } // 0: the game does not exit by itself
+    bool autopilot() const { return autopilot_; }
+    bool no_draw() const { return no_draw_; }
 
 private:
+    void start_level();
+    void wait_loaded();
+    void watch_level(std::int64_t frame);
+    void finish(const char* why);
+
     long exit_after_frames_ = -1;
     int level_ = 0;
     int difficulty_ = 0;
-    enum class Stage { Off, Start, WaitLoaded, Done } stage_ = Stage::Off;
+    int last_level_ = 0;
+    float time_limit_ = 0;
+    bool autopilot_ = false;
+    bool no_draw_ = false;
+    enum class Stage { Off, Start, WaitLoaded, Playing, Pause, Done } stage_ = Stage::Off;
+    int ends_seen_ = 0;
+    int pause_frames_ = 0;
+    std::int64_t level_frame_ = 0; // when the current level was asked for
+    float level_time_ = 0;
 };
