@@ -56,6 +56,7 @@ CVTestHooks::CVTestHooks() {
         else
             VTraceBadValue("VELOX_EXIT_AFTER_FRAMES", text);
     }
+    ends_seen_ = VLastLevelEnd().count; // only the ends from now on count
     autopilot_ = Switch("VELOX_AUTOPILOT");
     no_draw_ = Switch("VELOX_NO_DRAW");
     const char* level = Variable("VELOX_LEVEL");
