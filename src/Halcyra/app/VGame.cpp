@@ -146,8 +146,6 @@ void VGame::create_menu_camera() {
 
 void VGame::poll_input() {
     input_.update();
-    if (autopilot_ && g_active)
-        autopilot_->update(g_frame_time);
 }
 
 void VGame::draw_frame() {
@@ -311,6 +309,9 @@ void VGame::game_mode_step() {
 
 void VGame::step() {
     poll_input();
+    // The autopilot is an input source: its commands reach every entity this frame.
+    if (autopilot_)
+        autopilot_->update(g_frame_time);
     hooks_.on_frame(frame_count());
     update_entities();
     if (explosions_) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -34,8 +35,23 @@ constexpr float kRocketRadius = 1.0f;
 const char* const kButtonActions[3][2] = {
     {"fire", nullptr}, {"map", "fire2"}, {"shields", nullptr}};
 
+// VELOX_TRACE_INPUT=1 traces what the autopilot sends, as the input manager
+// traces its own commands ("autopilot: keyboard fire 1").
+bool TraceCommands() {
+    static const bool on = [] {
+        const char* value = std::getenv("VELOX_TRACE_INPUT");
+        return value && *value && *value != '0';
+    }();
+    return on;
+}
+
 void Send(const char* target, const char* command, const std::string& arguments) {
     g_commands.send(target, command, arguments, 0);
+    if (TraceCommands()) {
+        std::string line = "autopilot: ";
+        line.append(target).append(" ").append(command).append(" ").append(arguments) += '\n';
+        TraceText(line.c_str());
+    }
 }
 
 // The name on a capsule's marker without the seconds: "Life down (12)" -> "Life down".

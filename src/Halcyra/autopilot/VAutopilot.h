@@ -22,6 +22,9 @@
 // zoom value and laser speed the weapon system publishes. It acts only while
 // the display is up and the game is neither paused nor frozen; otherwise it
 // lets go of every button it holds.
+//
+// With VELOX_TRACE_INPUT=1 every command it sends is traced as
+// "autopilot: <target> <command> <arguments>".
 #pragma once
 
 #include "Halcyra/autopilot/VAutopilotBrain.h"
