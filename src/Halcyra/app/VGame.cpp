@@ -43,7 +43,12 @@ private:
 
 } // namespace
 
-VGame::VGame(CVGameFactories factories) : factories_(std::move(factories)) {}
+VGame::VGame(CVGameFactories factories) : factories_(std::move(factories)) {
+    if (hooks_.autopilot())
+        autopilot_ = std::make_unique<CVAutopilot>();
+    if (hooks_.no_draw())
+        rendering_ = false;
+}
 
 VGame::~VGame() {
     shutdown();
@@ -142,6 +147,16 @@ void VGame::create_menu_camera() {
 
 void VGame::poll_input() {
     input_.update();
+}
+
+void VGame::draw_frame() {
+    if (!rendering_) {
+        g_graphics.skip_frame();
+        return;
+    }
+    Status drawn = g_graphics.render_frame();
+    if (Failed(drawn))
+        VELOX_TRACE_ERROR(drawn);
 }
 
 void VGame::update_entities() {
@@ -262,11 +277,7 @@ void VGame::end_level() {
     CVMutedEffects muted;
     g_menu_music.stop();
     g_game_music.stop();
-    if (rendering_) {
-        Status drawn = g_graphics.render_frame();
-        if (Failed(drawn))
-            VELOX_TRACE_ERROR(drawn);
-    }
+    draw_frame();
     g_time_scale = 1.0f;
     if (g_settings.game_loaded) {
         reset_level_state();
@@ -299,6 +310,9 @@ void VGame::game_mode_step() {
 
 void VGame::step() {
     poll_input();
+    // The autopilot is an input source: its commands reach every entity this frame.
+    if (autopilot_)
+        autopilot_->update(g_frame_time);
     hooks_.on_frame(frame_count(), screen_flow_);
     update_entities();
     if (explosions_) {
@@ -307,11 +321,7 @@ void VGame::step() {
             VELOX_TRACE_ERROR(status);
     }
     // A frame the device could not draw is reported; the game goes on.
-    if (rendering_) {
-        Status drawn = g_graphics.render_frame();
-        if (Failed(drawn))
-            VELOX_TRACE_ERROR(drawn);
-    }
+    draw_frame();
     g_menu_music.service();
     g_game_music.service();
     game_mode_step();

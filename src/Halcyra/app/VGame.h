@@ -25,6 +25,7 @@
 
 #include "Halcyra/app/VSoundCache.h"
 #include "Halcyra/app/VTestHooks.h"
+#include "Halcyra/autopilot/VAutopilot.h"
 #include "Halcyra/explosions/VExplosionManager.h"
 #include "Halcyra/mission/VMission.h"
 #include "Halcyra/screens/VGameInterface.h"
@@ -67,7 +68,8 @@ public:
 
     // Appends an entity to the loop; the game takes ownership.
     void add_entity(std::unique_ptr<CVObject> entity);
-    // Benchmarks and tests of the loop switch the drawing off.
+    // Benchmarks and tests of the loop switch the drawing off (VELOX_NO_DRAW=1
+    // does too): the device then only drops the frame's lists.
     void set_rendering(bool on) { rendering_ = on; }
 
     CVGameInterface* screen_flow() const { return screen_flow_; }
@@ -84,6 +86,8 @@ protected:
 
 private:
     void update_entities();
+    // Renders the frame, or drops it without drawing.
+    void draw_frame();
     void game_mode_step();
     // Builds the level of g_settings.level; false when it had to be abandoned.
     bool start_level();
@@ -101,6 +105,7 @@ private:
 
     CVGameFactories factories_;
     CVTestHooks hooks_;
+    std::unique_ptr<CVAutopilot> autopilot_; // VELOX_AUTOPILOT=1
     CVGameInterface* screen_flow_ = nullptr; // the loop entities own these
     CVSpaceCamera* menu_camera_ = nullptr;
     CVSpaceCamera* game_camera_ = nullptr;

@@ -11,3 +11,14 @@
 void VTraceLevelStarted(int level_index);
 void VTraceLevelWon(int level_index, std::int32_t score);
 void VTraceLevelLost(int level_index, std::int32_t score);
+
+// The last level end traced, for the test hooks that go on after it (the
+// count grows by one with every "won" or "lost" line).
+enum class VLevelResult : std::uint8_t { None, Won, Lost };
+struct CVLevelEnd {
+    int count = 0;
+    VLevelResult result = VLevelResult::None;
+    int level_index = -1;
+    std::int32_t score = 0;
+};
+const CVLevelEnd& VLastLevelEnd();

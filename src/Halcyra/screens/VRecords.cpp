@@ -10,11 +10,11 @@
 // more is read in full before the table is sorted and cut.
 #include "Halcyra/screens/VRecords.h"
 
-#include "Velox/files/VUserPaths.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VFile.h"
 #include "Velox/files/VPath.h"
 #include "Velox/files/VStrings.h"
+#include "Velox/files/VUserPaths.h"
 
 #include <algorithm>
 #include <filesystem>

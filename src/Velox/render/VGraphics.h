@@ -152,6 +152,9 @@ public:
     Status render_frame(bool present = true);
     // Smoothing and mailbox only (what the frame does before drawing).
     void step_zoom(float dt);
+    // A frame that is not drawn (no-draw runs): the zoom steps as in a drawn
+    // frame and the frame's lists are dropped, so they never pile up.
+    void skip_frame();
     // The window changed size or the context lost its resources: size-dependent
     // targets are rebuilt at the next frame.
     void restore();

@@ -287,6 +287,12 @@ void CVGraphics::rebuild_targets() {
     restore_pending_ = false;
 }
 
+void CVGraphics::skip_frame() {
+    step_zoom(g_frame_time);
+    stats_ = Stats{};
+    clear_queues();
+}
+
 Status CVGraphics::render_frame(bool present) {
     bool screenshot_requested = false;
     if (const CVMailbox* box = g_commands.mailbox("graphics"))
