@@ -414,6 +414,7 @@ TEST_F(SpaceCamera, RammingDamageAndGodMode) {
 
 TEST_F(SpaceCamera, MailboxCommandsAnnounceRepairAndShake) {
     camera_->set_weapons(7, 5, true);
+    g_commands.clear(); // the weapon system's own announcement of the new kinds
     g_commands.send("space_camera", "update_weapon_info", "", 0);
     g_commands.send("space_camera", "hit", "", 0);
     g_commands.send("bonus_active", "repair", "", 0);
@@ -424,6 +425,7 @@ TEST_F(SpaceCamera, MailboxCommandsAnnounceRepairAndShake) {
     // Kinds 0 .. 4 of the first ladders, and no rockets.
     g_commands.clear();
     camera_->set_weapons(3, -1, true);
+    g_commands.clear();
     g_commands.send("space_camera", "update_weapon_info", "", 0);
     Frame(false);
     EXPECT_EQ(Messages("weapon_upgrade"), (std::vector<std::string>{"laser1 3"}));
