@@ -7,6 +7,7 @@
 #include "Velox/audio/VSound.h"
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VFrameClock.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
@@ -350,7 +351,7 @@ void CVHud::on_display_message(const CVCommand& message) {
 
 // Integer points the C atoi way ("12.9" adds 12), the sum held in 32 bits.
 void CVHud::add_score(std::string_view points) {
-    const long long sum = static_cast<long long>(score_) + InterfaceAtoi(points);
+    const long long sum = static_cast<long long>(score_) + VReadInt(points);
     score_ = static_cast<std::int32_t>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 

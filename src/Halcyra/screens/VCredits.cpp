@@ -1,6 +1,7 @@
 #include "Halcyra/screens/VCredits.h"
 
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VNumber.h"
 #include "Velox/core/VSettings.h"
 
 #include <cstdio>
@@ -89,7 +90,7 @@ void CVCredits::before_interface(float dt) {
             if (message.command != "key")
                 continue;
             // The low byte of the code, as a signed byte.
-            int c = static_cast<signed char>(InterfaceAtoi(message.arguments) & 0xFF);
+            int c = static_cast<signed char>(VReadInt(message.arguments) & 0xFF);
             if (IsLetter(c) && edited_name_.size() < kNameLength)
                 edited_name_ += static_cast<char>(c);
             else if (c == kSpace && edited_name_.size() < kNameLength)
