@@ -9,6 +9,10 @@
 #include "Halcyra/explosions/VFlagshipExplosion.h"
 #include "Halcyra/kit/VMessageFields.h"
 
+#include "test_util.h"
+
+#include <cstdint>
+
 namespace {
 
 constexpr float kFrame = 1.0f / 30;
@@ -138,6 +142,60 @@ TEST_F(CapitalShips, TheJumpGateNeverMovesNorFiresAndShowsItsAppearance) {
     EXPECT_EQ(gate->orientation(), facing) << "the gate keeps its own facing";
     EXPECT_TRUE(gate->lasers().empty() && gate->rockets().empty() && gate->beams().empty());
     EXPECT_TRUE(gate->planet_beams().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Lit pixels of the frame drawn now.
+long long LitPixels() {
+    std::vector<std::uint8_t> rgba;
+    EXPECT_EQ(g_graphics.render_frame(false), S_OK);
+    EXPECT_EQ(g_graphics.read_pixels(rgba), S_OK);
+    long long lit = 0;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+        lit += rgba[i] + rgba[i + 1] + rgba[i + 2] > 60 ? 1 : 0;
+    return lit;
+}
+
+// A destroyer coming at the player with its guns and a flagship passing with its
+// broadsides, drawn at 1024x768 and kept beside the tests as
+// capital-ships-1024x768.png.
+TEST_F(CapitalShips, DrawsADestroyerAndAFlagshipFiring) {
+    CVTestDevice device;
+    const std::string skip = device.open("capital ships", 1024, 768);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    g_graphics.set_camera({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 1.1635528f, 1024.0f / 768.0f, 0.5f,
+                          1200.0f);
+    g_graphics.set_directional_light({0.4f, -0.6f, 0.7f}, {1, 1, 1, 1});
+    auto d = std::make_unique<CVDestroyer>(6);
+    auto f = std::make_unique<CVFlagship>(0);
+    ASSERT_GE(d->load(), 0);
+    ASSERT_GE(f->load(), 0);
+    const long long empty = LitPixels();
+
+    d->launch({-30, 6, 110}, {0, 0, 0}, -1);
+    f->place({90, -70, 370}, {-1, 0, -0.6f});
+    f->start(-1);
+    bool destroyer_fired = false, flagship_fired = false;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_GE(d->update(kFrame), 0);
+        ASSERT_GE(f->update(kFrame), 0);
+        for (const auto& beam : d->beams())
+            destroyer_fired = destroyer_fired || beam->busy();
+        for (const auto& rocket : d->rockets())
+            destroyer_fired = destroyer_fired || rocket->busy();
+        for (const auto& laser : f->lasers())
+            flagship_fired = flagship_fired || laser->busy();
+        g_commands.sweep();
+    }
+    EXPECT_TRUE(destroyer_fired) << "the player in its cones";
+    EXPECT_TRUE(flagship_fired) << "the player within 400 units of a broadside";
+    const long long drawn = LitPixels();
+    g_graphics.screenshot(std::string(VELOX_BINARY_DIR "/") + "capital-ships-1024x768.png");
+    EXPECT_GT(drawn, empty + 5000) << "both ships are drawn";
 }
 
 } // namespace
