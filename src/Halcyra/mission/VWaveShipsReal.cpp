@@ -1,30 +1,148 @@
 // The ship factory of the game's enemy classes.
 //
-// The fighters, destroyers and flagships are not in this tree yet: until they
-// are, the factory refuses every ship, so a level start fails cleanly back to
-// the menus instead of running a mission without enemies.
+// Every ship is created and loaded here when the level starts, parked (speeds
+// zero, inactive) and wrapped in the mission's interface. A ship that moves
+// gets its engine loop at launch when it has none ("small_engine.wav" for the
+// dogfighters, "destroyer_engine.wav" for destroyers and for flagships other
+// than the jump gate); the sound engine hands
+// back the loops that dead ships released, so only as many play as ships fly.
 #include "Halcyra/mission/VWaveShips.h"
 
+#include "Halcyra/enemies/VDestroyer.h"
+#include "Halcyra/enemies/VFighter.h"
+#include "Halcyra/enemies/VFlagship.h"
+
+#include "Velox/audio/VAudio.h"
 #include "Velox/core/VTrace.h"
 
 namespace {
 
+constexpr int kPositionalSound = 1;
+
+// Gives `ship` the engine loop `file` when it lacks one.
+void GiveEngineSound(CVEnemyShip& ship, const char* file) {
+    if (!ship.sound("engine"))
+        ship.set_sound("engine", g_audio.get_sound(file, kPositionalSound, true));
+}
+
+class CVWaveFighter : public CVWaveShip {
+public:
+    explicit CVWaveFighter(std::unique_ptr<CVFighter> fighter) : fighter_(std::move(fighter)) {}
+
+    int kind() const override { return fighter_->kind(); }
+    bool active() const override { return fighter_->active(); }
+    D3DXVECTOR3 position() const override { return fighter_->position; }
+    Status update(float dt) override { return fighter_->update(dt); }
+
+    void launch(const D3DXVECTOR3& from, const D3DXVECTOR3& aim, int wave) override {
+        if (fighter_->kind() < VFIGHTER_RAMMING)
+            GiveEngineSound(*fighter_, "small_engine.wav");
+        fighter_->launch(from, aim, wave);
+    }
+    void set_aim_point(const D3DXVECTOR3& aim) override { fighter_->set_aim_point(aim); }
+
+private:
+    std::unique_ptr<CVFighter> fighter_;
+};
+
+class CVWaveDestroyer : public CVWaveShip {
+public:
+    explicit CVWaveDestroyer(std::unique_ptr<CVDestroyer> destroyer)
+        : destroyer_(std::move(destroyer)) {}
+
+    int kind() const override { return destroyer_->kind(); }
+    bool active() const override { return destroyer_->active(); }
+    D3DXVECTOR3 position() const override { return destroyer_->position; }
+    Status update(float dt) override { return destroyer_->update(dt); }
+
+    void launch(const D3DXVECTOR3& from, const D3DXVECTOR3& aim, int wave) override {
+        GiveEngineSound(*destroyer_, "destroyer_engine.wav");
+        destroyer_->launch(from, aim, wave);
+    }
+    void set_aim_point(const D3DXVECTOR3& aim) override { destroyer_->set_aim_point(aim); }
+
+private:
+    std::unique_ptr<CVDestroyer> destroyer_;
+};
+
+class CVWaveFlagshipShip : public CVWaveFlagship {
+public:
+    explicit CVWaveFlagshipShip(std::unique_ptr<CVFlagship> flagship)
+        : flagship_(std::move(flagship)) {}
+
+    int kind() const override { return flagship_->kind(); }
+    bool active() const override { return flagship_->active(); }
+    D3DXVECTOR3 position() const override { return flagship_->position; }
+    Status update(float dt) override { return flagship_->update(dt); }
+
+    void place(const D3DXVECTOR3& where, const D3DXVECTOR3& facing) override {
+        flagship_->place(where, facing);
+    }
+    void start(int wave) override {
+        if (!flagship_->gate())
+            GiveEngineSound(*flagship_, "destroyer_engine.wav");
+        flagship_->start(wave);
+    }
+    void move_to(const D3DXVECTOR3& where) override { flagship_->move_to(where); }
+    D3DXVECTOR3 forward() const override { return flagship_->forward(); }
+    float speed() const override { return flagship_->current_speed(); }
+    void start_appearance() override { flagship_->start_appearance(); }
+    void attack(int mode) override { flagship_->attack(mode); }
+
+private:
+    std::unique_ptr<CVFlagship> flagship_;
+};
+
+// Creates and loads a ship of class `Ship`.
+template <class Ship> Status Build(const char* what, int kind, std::unique_ptr<Ship>& out) {
+    auto ship = std::make_unique<Ship>(kind);
+    Status status = ship->load();
+    if (Failed(status)) {
+        Trace("mission: a %s of kind %d did not load\n", what, kind);
+        return status;
+    }
+    // Parked: no speed until its launch, which restores the kind's base speed.
+    ship->set_speeds(ship->base_speed(), 0, 0);
+    out = std::move(ship);
+    return S_OK;
+}
+
 class CVEnemyShipFactory : public CVShipFactory {
 public:
-    Status fighter(int kind, std::unique_ptr<CVWaveShip>&) override {
-        return missing("fighter", kind);
+    Status fighter(int kind, std::unique_ptr<CVWaveShip>& out) override {
+        if (!InRange("fighter", kind, VFIGHTER_KIND_COUNT))
+            return E_FAIL;
+        std::unique_ptr<CVFighter> fighter;
+        Status status = Build("fighter", kind, fighter);
+        if (Succeeded(status))
+            out = std::make_unique<CVWaveFighter>(std::move(fighter));
+        return status;
     }
-    Status destroyer(int kind, std::unique_ptr<CVWaveShip>&) override {
-        return missing("destroyer", kind);
+    Status destroyer(int kind, std::unique_ptr<CVWaveShip>& out) override {
+        if (!InRange("destroyer", kind, VDESTROYER_KINDS))
+            return E_FAIL;
+        std::unique_ptr<CVDestroyer> destroyer;
+        Status status = Build("destroyer", kind, destroyer);
+        if (Succeeded(status))
+            out = std::make_unique<CVWaveDestroyer>(std::move(destroyer));
+        return status;
     }
-    Status flagship(int kind, std::unique_ptr<CVWaveFlagship>&) override {
-        return missing("flagship", kind);
+    Status flagship(int kind, std::unique_ptr<CVWaveFlagship>& out) override {
+        if (!InRange("flagship", kind, VFLAGSHIP_KINDS))
+            return E_FAIL;
+        std::unique_ptr<CVFlagship> flagship;
+        Status status = Build("flagship", kind, flagship);
+        if (Succeeded(status))
+            out = std::make_unique<CVWaveFlagshipShip>(std::move(flagship));
+        return status;
     }
 
 private:
-    static Status missing(const char* ship, int kind) {
-        Trace("mission: no %s class to create kind %d with\n", ship, kind);
-        return E_FAIL;
+    static bool InRange(const char* what, int kind, int count) {
+        if (kind >= 0 && kind < count)
+            return true;
+        Trace("mission: no %s of kind %d\n", what, kind);
+        return false;
     }
 };
 
