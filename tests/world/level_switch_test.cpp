@@ -31,13 +31,13 @@ protected:
 
 TEST(LevelSwitches, TwentyStartsAndEndsDrawEveryLevelWithItsOwnTextures) {
     CVEngineStateScope state;
-    CVTestDevice device;
-    const std::string why = device.open("level switches", 320, 240);
-    if (!why.empty())
-        GTEST_SKIP() << why;
     CVGameDataScope data;
     if (!data.ok())
         GTEST_SKIP() << "no game data";
+    CVTestDevice device; // the smallest screen that has interface files
+    const std::string why = device.open("level switches", 640, 480);
+    if (!why.empty())
+        GTEST_SKIP() << why;
     g_settings.lens = true;
     g_settings.sparks = true;
     g_settings.game_active = true;
