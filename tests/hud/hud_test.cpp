@@ -434,6 +434,22 @@ TEST_F(HudTest, TheLevelEndsThreeSecondsAfterItsBanner) {
     EXPECT_EQ(g_settings.carried_score, 125);
     EXPECT_TRUE(trace.contains("level 3 won, score 125")) << trace.text();
 
+    // Messages after the win (a later wave starting, the planet in danger, the
+    // go key) neither replace nor restart its banner: the level still ends.
+    g_settings.level = 2;
+    ASSERT_EQ(hud_->init(), S_OK);
+    send("message", "1");
+    run(1.5f);
+    for (const char* later : {"0", "5", "3"}) {
+        send("message", later);
+        frame(0.02f);
+        EXPECT_EQ(hud_->big_banner(), 1) << later;
+    }
+    send("go", "1", "keyboard");
+    run(1.5f);
+    EXPECT_TRUE(sent_in_run("change_interface loading 0,0"));
+    EXPECT_EQ(g_settings.level, 3);
+
     // The last level: the final sequence, then the end of the game.
     g_settings.level = 15;
     ASSERT_EQ(hud_->init(), S_OK);

@@ -259,7 +259,7 @@ Status CVHud::update(float dt) {
     update_indicator_timers(dt);
     if (const CVMailbox* keys = g_commands.mailbox("keyboard"))
         for (const CVCommand& key : *keys)
-            if (key.command == "go" && key.arguments == "1" && !lost_)
+            if (key.command == "go" && key.arguments == "1" && !lost_ && !ends_level(big_))
                 start_banner(big_, 1);
     update_banner(big_, dt);
     update_banner(small_, dt);
@@ -292,7 +292,7 @@ void CVHud::on_display_message(const CVCommand& message) {
     } else if (c == "message") {
         if (!VParseIntInRange(a, 0, 5, index))
             VTraceBadValue("message", a);
-        else if (!lost_ || index == 2)
+        else if ((!lost_ || index == 2) && !(ends_level(big_) && index != 2))
             start_banner(big_, index);
     } else if (c == "small_message") {
         if (!VParseIntInRange(a, 0, 5, index))

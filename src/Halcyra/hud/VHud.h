@@ -100,6 +100,12 @@ private:
         std::array<CVWindow*, 6> messages{};
         CVSound* sound = nullptr;
     };
+    // A running "won" or "lost" banner: it ends the level when it runs out, so
+    // a later message (a wave starting, the planet in danger) must not take
+    // its place; only a loss may replace a win.
+    static bool ends_level(const Banner& banner) {
+        return banner.big && banner.running && (banner.index == 1 || banner.index == 2);
+    }
     struct Arrow {
         CVWindow* arrow = nullptr;
         CVWindow* alternate = nullptr;
