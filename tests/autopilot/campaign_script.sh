@@ -81,4 +81,9 @@ for i in 0 1 2; do
     # shellcheck disable=SC2053
     [[ ${lines[$i]} == ${expected[$i]} ]] || fail "one game, line $((i + 1)): '${lines[$i]}'"
 done
+# Without input: no autopilot, and a lost level is what is expected.
+out=$("$root/scripts/campaign" --levels 2 --no-input 2> "$work/err.log") ||
+    fail "no input: status $? with the level lost"
+[[ $out == "level 2: lost, "* ]] || fail "no input: $out"
+[ "$(tail -n 1 "$work/env.log" | cut -d' ' -f3)" = 0 ] || fail "no input: the autopilot was on"
 echo "campaign script ok"
