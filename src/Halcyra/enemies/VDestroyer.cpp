@@ -1,4 +1,5 @@
 #include "Halcyra/enemies/VDestroyer.h"
+#include "Halcyra/enemies/VEnemyParts.h"
 
 #include "Halcyra/enemies/VFighter.h"
 #include "Halcyra/kit/VFighterList.h"
@@ -42,35 +43,9 @@ constexpr float kTrailHalfWidth = 2.0f;
 constexpr int kTrailPoints = 10;
 constexpr const char* kTrailEffect = "additive.fx";
 
-int CheckedKind(int kind) {
-    if (kind >= 0 && kind < VDESTROYER_KINDS)
-        return kind;
-    VTraceBadValue("destroyer kind", std::to_string(kind));
-    return 0;
-}
-
-std::string ModelName(int kind) {
-    return "destroyer" + std::to_string(CheckedKind(kind) + 1);
-}
-
-D3DXMATRIX At(const D3DXVECTOR3& p) {
-    D3DXMATRIX t;
-    D3DXMatrixTranslation(&t, p.x, p.y, p.z);
-    return t;
-}
-
-template <class Fn> void ForEachEmitter(CVGameObject* object, Fn&& fn) {
-    if (!object)
-        return;
-    for (CVComponent* part : object->components())
-        if (auto* emitter = dynamic_cast<CVParticleEmitter*>(part))
-            if (emitter->name() == "particles" || emitter->name() == "particles2")
-                fn(*emitter);
-}
-
 } // namespace
 
-CVDestroyer::CVDestroyer(int kind) : CVEnemyShip("destroyer", CheckedKind(kind), ModelName(kind)) {}
+CVDestroyer::CVDestroyer(int kind) : CVEnemyShip("destroyer", kind, VDESTROYER_KINDS) {}
 
 CVDestroyer::~CVDestroyer() = default;
 
@@ -132,7 +107,8 @@ Status CVDestroyer::load_smoke() {
             TraceError(kModule, __LINE__, status);
             return status;
         }
-        ForEachEmitter(smoke_[i].get(), [](CVParticleEmitter& emitter) { emitter.stop(); });
+        VForEachParticlesEmitter(smoke_[i].get(),
+                                 [](CVParticleEmitter& emitter) { emitter.stop(); });
         smoke_[i]->set_active(false);
         if (!hull.empty())
             smoke_offsets_[i] = hull[i % hull.size()].at * kScale;
@@ -274,7 +250,7 @@ Status CVDestroyer::update_after(float dt) {
         if (active() && smoke->active()) {
             D3DXVECTOR3 at;
             D3DXVec3TransformNormal(&at, &smoke_offsets_[i], &orientation_);
-            smoke->set_world_matrix(At(position + at));
+            smoke->set_world_matrix(VTranslation(position + at));
         }
         keep(smoke->update(dt));
     }
@@ -294,7 +270,7 @@ void CVDestroyer::finish_dying() {
         if (drone->active())
             drone->explode_now();
     for (auto& smoke : smoke_)
-        ForEachEmitter(smoke.get(), [](CVParticleEmitter& emitter) { emitter.stop(); });
+        VForEachParticlesEmitter(smoke.get(), [](CVParticleEmitter& emitter) { emitter.stop(); });
 }
 
 void CVDestroyer::launch_drone() {
@@ -426,7 +402,7 @@ void CVDestroyer::start_smoke() {
     if (!smoke || smoke->active())
         return;
     smoke->set_active(true);
-    ForEachEmitter(smoke, [&](CVParticleEmitter& emitter) {
+    VForEachParticlesEmitter(smoke, [&](CVParticleEmitter& emitter) {
         emitter.restart();
         emitter.set_emit_direction(forward_ * 0.1f);
         emitter.set_emit_count(-1);

@@ -1,4 +1,5 @@
 #include "Halcyra/enemies/VEnemyRockets.h"
+#include "Halcyra/enemies/VEnemyParts.h"
 
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VSettings.h"
@@ -29,20 +30,6 @@ constexpr float kFireCloudScale = 0.5f;
 constexpr float kReflectionScale = 0.005f;
 constexpr float kFireCloudFade = -800.0f;
 
-template <class Fn> void ForEachEmitter(CVGameObject* smoke, Fn&& fn) {
-    if (!smoke)
-        return;
-    for (CVComponent* part : smoke->components())
-        if (auto* emitter = dynamic_cast<CVParticleEmitter*>(part))
-            fn(*emitter);
-}
-
-D3DXMATRIX At(const D3DXVECTOR3& p) {
-    D3DXMATRIX t;
-    D3DXMatrixTranslation(&t, p.x, p.y, p.z);
-    return t;
-}
-
 } // namespace
 
 Status CVEnemyRocket::load() {
@@ -63,7 +50,7 @@ Status CVEnemyRocket::load() {
         if (Failed(status))
             TraceError(kModule, __LINE__, status);
         else
-            ForEachEmitter(smoke_.get(), [](CVParticleEmitter& emitter) { emitter.stop(); });
+            VForEachEmitter(smoke_.get(), [](CVParticleEmitter& emitter) { emitter.stop(); });
     }
     if (Failed(status))
         return status;
@@ -78,7 +65,7 @@ Status CVEnemyRocket::load() {
 }
 
 D3DXMATRIX CVEnemyRocket::rocket_matrix() const {
-    return rotation_ * At(head_);
+    return rotation_ * VTranslation(head_);
 }
 
 void CVEnemyRocket::fire(const D3DXVECTOR3& start, const D3DXVECTOR3& end) {
@@ -90,14 +77,14 @@ void CVEnemyRocket::fire(const D3DXVECTOR3& start, const D3DXVECTOR3& end) {
     flame_.place(rocket_matrix());
     muzzle_flash_.place(start);
     if (smoke_) {
-        smoke_->set_world_matrix(At(start - direction_ * kSmokeLead));
-        ForEachEmitter(smoke_.get(), [](CVParticleEmitter& emitter) { emitter.restart(); });
+        smoke_->set_world_matrix(VTranslation(start - direction_ * kSmokeLead));
+        VForEachEmitter(smoke_.get(), [](CVParticleEmitter& emitter) { emitter.restart(); });
     }
     fire_request_ = true;
 }
 
 void CVEnemyRocket::stop_smoke() {
-    ForEachEmitter(smoke_.get(), [](CVParticleEmitter& emitter) { emitter.stop(); });
+    VForEachEmitter(smoke_.get(), [](CVParticleEmitter& emitter) { emitter.stop(); });
 }
 
 void CVEnemyRocket::read_replies() {
@@ -133,7 +120,7 @@ void CVEnemyRocket::fly(const D3DXVECTOR3& new_head, float dt) {
     model_.place(rocket_matrix());
     flame_.place(rocket_matrix());
     if (smoke_)
-        smoke_->set_world_matrix(At(head_));
+        smoke_->set_world_matrix(VTranslation(head_));
     if (glow_ && !g_settings.no_ve) {
         const float size = dt > 0 ? 2.0f * (0.9f - static_cast<float>(VRand() % 30) * 0.01f) : 1.0f;
         glow_->set_size(size, size);
@@ -174,8 +161,8 @@ Status CVEnemyRocket::update(float dt) {
             model_.show(rocket_matrix());
             flame_.show(rocket_matrix());
             muzzle_flash_.show(start_);
-            ForEachEmitter(smoke_.get(),
-                           [](CVParticleEmitter& emitter) { emitter.set_emit_count(-1); });
+            VForEachEmitter(smoke_.get(),
+                            [](CVParticleEmitter& emitter) { emitter.set_emit_count(-1); });
             age_ = 0;
         }
     }

@@ -77,8 +77,13 @@ D3DXVECTOR3 VPlayerViewDirection() {
     return g_graphics.view_direction();
 }
 
-CVEnemyShip::CVEnemyShip(std::string object_name, int kind, std::string model_name)
-    : CVGameObject(std::move(object_name)), kind_(kind), model_name_(std::move(model_name)) {
+CVEnemyShip::CVEnemyShip(std::string object_name, int kind, int kind_count)
+    : CVGameObject(object_name), kind_(kind) {
+    if (kind < 0 || kind >= kind_count) {
+        VTraceBadValue(object_name + " kind", std::to_string(kind));
+        kind_ = 0;
+    }
+    model_name_ = object_name + std::to_string(kind_ + 1);
     active_ = false;
 }
 

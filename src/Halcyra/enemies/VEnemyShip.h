@@ -55,9 +55,11 @@ D3DXVECTOR3 VPlayerViewDirection();
 
 class CVEnemyShip : public CVGameObject {
 public:
-    // `object_name`: "fighter", "destroyer" or "flagship"; `model_name` the
-    // model file's base name and the display name's key.
-    CVEnemyShip(std::string object_name, int kind, std::string model_name);
+    // `object_name`: "fighter", "destroyer" or "flagship"; `kind` one of
+    // 0 .. kind_count - 1 (another value is traced once and taken as 0). The
+    // model file's base name and the display name's key is the object name
+    // followed by kind + 1 ("fighter3").
+    CVEnemyShip(std::string object_name, int kind, int kind_count);
     ~CVEnemyShip() override;
 
     virtual Status load() = 0;

@@ -1,4 +1,5 @@
 #include "Halcyra/enemies/VFighter.h"
+#include "Halcyra/enemies/VEnemyParts.h"
 
 #include "Halcyra/enemies/VFighterKinds.h"
 #include "Halcyra/kit/VFighterList.h"
@@ -58,39 +59,13 @@ constexpr float kTrailHalfWidth = 1.4f;
 constexpr int kTrailPoints = 10;
 constexpr const char* kTrailEffect = "additive.fx";
 
-int CheckedKind(int kind) {
-    if (kind >= 0 && kind < VFIGHTER_KIND_COUNT)
-        return kind;
-    VTraceBadValue("fighter kind", std::to_string(kind));
-    return 0;
-}
-
-std::string ModelName(int kind) {
-    return "fighter" + std::to_string(CheckedKind(kind) + 1);
-}
-
-template <class Fn> void ForEachEmitter(CVGameObject* object, Fn&& fn) {
-    if (!object)
-        return;
-    for (CVComponent* part : object->components())
-        if (auto* emitter = dynamic_cast<CVParticleEmitter*>(part))
-            if (emitter->name() == "particles" || emitter->name() == "particles2")
-                fn(*emitter);
-}
-
-D3DXMATRIX At(const D3DXVECTOR3& p) {
-    D3DXMATRIX t;
-    D3DXMatrixTranslation(&t, p.x, p.y, p.z);
-    return t;
-}
-
 } // namespace
 
 const CVFighterKind& VFighterKindOf(int kind) {
     return kKinds[kind >= 0 && kind < VFIGHTER_KIND_COUNT ? kind : 0];
 }
 
-CVFighter::CVFighter(int kind) : CVEnemyShip("fighter", CheckedKind(kind), ModelName(kind)) {}
+CVFighter::CVFighter(int kind) : CVEnemyShip("fighter", kind, VFIGHTER_KIND_COUNT) {}
 
 CVFighter::~CVFighter() = default;
 
@@ -225,7 +200,7 @@ Status CVFighter::load_kind_parts() {
             return status;
         }
         if (CVComponent* burn = find_component(name)) {
-            burn->set_local_matrix(At(nozzles[i].at));
+            burn->set_local_matrix(VTranslation(nozzles[i].at));
             burn->set_parent_matrix(world_matrix());
         }
     }
@@ -269,8 +244,8 @@ void CVFighter::launch(const D3DXVECTOR3& from, const D3DXVECTOR3& aim, int wave
     wave_index_ = wave;
     g_fighter_list.add(this);
     if (kind_ == VFIGHTER_METEOR && emitter_ && current_speed_ > 0) {
-        emitter_->set_world_matrix(At(position));
-        ForEachEmitter(emitter_.get(), [](CVParticleEmitter& emitter) {
+        emitter_->set_world_matrix(VTranslation(position));
+        VForEachParticlesEmitter(emitter_.get(), [](CVParticleEmitter& emitter) {
             emitter.restart();
             emitter.set_emit_count(-1);
         });
@@ -368,28 +343,28 @@ Status CVFighter::update_emitters(float dt) {
             smoke_roll_ += dt * smoke_roll_speed_;
             D3DXMATRIX roll;
             D3DXMatrixRotationAxis(&roll, &forward_, smoke_roll_);
-            smoke_->set_world_matrix(roll * At(position));
+            smoke_->set_world_matrix(roll * VTranslation(position));
         }
         status = smoke_->update(dt);
     }
     if (emitter_ && Succeeded(status)) {
         if (active())
-            emitter_->set_world_matrix(At(position));
+            emitter_->set_world_matrix(VTranslation(position));
         status = emitter_->update(dt);
     }
     return status;
 }
 
 void CVFighter::stop_emitters(CVGameObject* emitter) {
-    ForEachEmitter(emitter, [](CVParticleEmitter& system) { system.stop(); });
+    VForEachParticlesEmitter(emitter, [](CVParticleEmitter& system) { system.stop(); });
 }
 
 void CVFighter::start_smoke() {
     if (!smoke_ || smoke_->active())
         return;
     smoke_->set_active(true);
-    smoke_->set_world_matrix(At(position));
-    ForEachEmitter(smoke_.get(), [&](CVParticleEmitter& system) {
+    smoke_->set_world_matrix(VTranslation(position));
+    VForEachParticlesEmitter(smoke_.get(), [&](CVParticleEmitter& system) {
         system.restart();
         system.set_emit_direction(forward_ * 0.1f);
         system.set_emit_count(-1);

@@ -1,4 +1,5 @@
 #include "Halcyra/enemies/VFlagship.h"
+#include "Halcyra/enemies/VEnemyParts.h"
 
 #include "Halcyra/enemies/VDestroyerRules.h"
 #include "Halcyra/explosions/VFlagshipExplosion.h"
@@ -31,31 +32,13 @@ constexpr int kGroup = 4; // shots of one broadside
 constexpr int kShotLook = 1;
 constexpr int kBeamLook = 0;
 
-int CheckedKind(int kind) {
-    if (kind >= 0 && kind < VFLAGSHIP_KINDS)
-        return kind;
-    VTraceBadValue("flagship kind", std::to_string(kind));
-    return 0;
-}
-
-std::string ModelName(int kind) {
-    return "flagship" + std::to_string(CheckedKind(kind) + 1);
-}
-
-D3DXMATRIX At(const D3DXVECTOR3& p) {
-    D3DXMATRIX t;
-    D3DXMatrixTranslation(&t, p.x, p.y, p.z);
-    return t;
-}
-
 float Angle(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return VClampedAcos(D3DXVec3Dot(&a, &b));
 }
 
 } // namespace
 
-CVFlagship::CVFlagship(int kind)
-    : CVEnemyShip("flagship", CheckedKind(kind), ModelName(kind)), rules_(kind_) {}
+CVFlagship::CVFlagship(int kind) : CVEnemyShip("flagship", kind, VFLAGSHIP_KINDS), rules_(kind_) {}
 
 CVFlagship::~CVFlagship() = default;
 
@@ -151,7 +134,7 @@ Status CVFlagship::load_flares() {
             return status;
         }
         if (CVComponent* flare = find_component(name)) {
-            flare->set_local_matrix(At(flares[i].at));
+            flare->set_local_matrix(VTranslation(flares[i].at));
             flare->set_parent_matrix(world_matrix());
         }
     }
@@ -209,7 +192,7 @@ void CVFlagship::start_appearance() {
     for (std::size_t i = 0; i < appear_.size(); ++i) {
         if (!appear_[i])
             continue;
-        appear_[i]->set_world_matrix(At(position));
+        appear_[i]->set_world_matrix(VTranslation(position));
         appear_[i]->set_active(i == 0);
         if (appear_anim_[i]) {
             appear_anim_[i]->restart();
@@ -266,7 +249,7 @@ void CVFlagship::update_appearance(float dt) {
                 appear_anim_[i]->restart();
         }
         if (sprite->active()) {
-            sprite->set_world_matrix(At(position));
+            sprite->set_world_matrix(VTranslation(position));
             sprite->update(dt);
         }
     }
