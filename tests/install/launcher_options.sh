@@ -3,6 +3,7 @@
 # and the game started afterwards runs with those settings (it writes them
 # back at its exit).
 source "$(dirname "$0")/helpers/installed_game.sh"
+source "$(dirname "$0")/../common/launcher_window.sh"
 install_game
 unset VELOX_AUTOSTART
 trace=$work/trace.log
@@ -14,29 +15,7 @@ done
 (cd "$elsewhere" && VELOX_TRACE=$trace VELOX_EXIT_AFTER_FRAMES=30 \
     timeout 100 "$prefix/bin/halcyra" 2>> "$work/stderr.log") &
 pid=$!
-wid=
-for _ in $(seq 300); do
-    wid=$(xdotool search --onlyvisible --name '^Halcyra$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    kill -0 $pid 2>/dev/null || fail "the launcher ended before its window appeared"
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no start dialog"
-xdotool windowfocus --sync "$wid"
-sleep 0.5
-title_is() {
-    for _ in $(seq 30); do
-        [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "window title is not $1"
-}
-click_at() {
-    xdotool mousemove --window "$wid" "$1" "$2"
-    sleep 0.2
-    xdotool click 1
-    sleep 0.3
-}
+await_dialog $pid
 
 # Options, "Perfect Quality", OK: the player's file has the new settings.
 xdotool key Right

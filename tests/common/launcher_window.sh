@@ -1,0 +1,32 @@
+# Sourced by tests that drive the start dialog: helpers for its window. They
+# need `fail` and set `wid`.
+
+# Waits for the start dialog of the game started as PID and gives it the keyboard.
+await_dialog() {
+    local pid=$1
+    wid=
+    for _ in $(seq 300); do
+        wid=$(xdotool search --onlyvisible --name '^Halcyra$' 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "the launcher ended before its window appeared"
+        sleep 0.1
+    done
+    [ -n "$wid" ] || fail "no start dialog"
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+}
+title_is() {
+    for _ in $(seq 30); do
+        [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    [ -n "${build:-}" ] && import -window "$wid" "$build/launcher_failure.png"
+    fail "window title is not $1"
+}
+# A click at a point of the window, in its own pixels.
+click_at() {
+    xdotool mousemove --window "$wid" "$1" "$2"
+    sleep 0.2
+    xdotool click 1
+    sleep 0.3
+}
