@@ -122,6 +122,8 @@ private:
     Status update_emitters(float dt);
     void place_engine_sound();
 
+    // Where a muzzle aims (straight ahead for a muzzle without an aim point).
+    D3DXVECTOR3 muzzle_end(std::size_t muzzle) const;
     bool fire_lasers(int group, int first_muzzle);
     bool fire_beams(int count, int first_muzzle);
     bool fire_rocket_group(int group, int first_muzzle);

@@ -22,6 +22,39 @@ constexpr float kDroneLaserInterval = 0.75757575f;
 constexpr float kDroneBeamInterval = 3.030303f;
 constexpr float kPlatformInterval = 0.75757575f;
 
+// What a kind fires: up to two volleys, each on its own timer (the first on
+// fire timer 0, the second on 1), in this order. The dogfighters fire only with
+// the player close ahead; the drones and the platform whenever their time comes.
+enum class VGun { Lasers, Beams, Rockets };
+struct CVVolley {
+    VGun gun;
+    int count; // shots at once (rockets: the group)
+    int first_muzzle;
+    float interval;
+};
+struct CVKindVolleys {
+    bool any_time;
+    int count;
+    CVVolley volleys[2];
+};
+constexpr CVKindVolleys kVolleys[VFIGHTER_KIND_COUNT] = {
+    {false, 1, {{VGun::Lasers, 1, 0, kLaserInterval}}},
+    {false, 1, {{VGun::Lasers, 2, 0, kLaserInterval}}},
+    {false, 1, {{VGun::Beams, 1, 0, kBeamInterval}}},
+    {false, 1, {{VGun::Beams, 2, 0, kBeamInterval}}},
+    {false, 1, {{VGun::Rockets, 1, 0, kRocketInterval}}},
+    {false, 1, {{VGun::Rockets, 2, 0, kRocketPairInterval}}},
+    // Kinds 6 and 7: the rocket from under the nose (muzzle 2), the lasers or
+    // beams from the wing guns (muzzles 0 and 1).
+    {false, 2, {{VGun::Rockets, 1, 2, kRocketInterval}, {VGun::Lasers, 2, 0, kLaserInterval}}},
+    {false, 2, {{VGun::Rockets, 1, 2, kRocketInterval}, {VGun::Beams, 2, 0, kBeamInterval}}},
+    {false, 0, {}}, // ramming craft
+    {false, 0, {}}, // meteor
+    {true, 1, {{VGun::Lasers, 3, 0, kDroneLaserInterval}}},
+    {true, 1, {{VGun::Beams, 3, 0, kDroneBeamInterval}}},
+    {true, 1, {{VGun::Lasers, 1, 0, kPlatformInterval}}},
+};
+
 constexpr float kTurnThreshold = 0.03f;
 constexpr float kCloseIn = 20.0f; // dogfighters break off closer than this
 constexpr float kBreakOffRate = 0.06666667f;
@@ -51,15 +84,18 @@ void CVFighter::aim_muzzles() {
     }
 }
 
+D3DXVECTOR3 CVFighter::muzzle_end(std::size_t muzzle) const {
+    return muzzle < muzzle_ends_.size() ? muzzle_ends_[muzzle] : position + forward_;
+}
+
 bool CVFighter::fire_lasers(int group, int first_muzzle) {
     const int first = first_idle_group(lasers_, group);
     if (first < 0)
         return false;
     for (int j = 0; j < group; ++j) {
         const auto muzzle = static_cast<std::size_t>(first_muzzle + j);
-        const D3DXVECTOR3 end =
-            muzzle < muzzle_ends_.size() ? muzzle_ends_[muzzle] : position + forward_;
-        lasers_[static_cast<std::size_t>(first + j)]->fire(world_muzzle(muzzle), end);
+        lasers_[static_cast<std::size_t>(first + j)]->fire(world_muzzle(muzzle),
+                                                           muzzle_end(muzzle));
     }
     return true;
 }
@@ -71,9 +107,7 @@ bool CVFighter::fire_beams(int count, int first_muzzle) {
         if (beam.busy())
             continue;
         const auto muzzle = static_cast<std::size_t>(first_muzzle + j);
-        const D3DXVECTOR3 end =
-            muzzle < muzzle_ends_.size() ? muzzle_ends_[muzzle] : position + forward_;
-        beam.fire(world_muzzle(muzzle), end);
+        beam.fire(world_muzzle(muzzle), muzzle_end(muzzle));
         fired = true;
     }
     return fired;
@@ -85,77 +119,36 @@ bool CVFighter::fire_rocket_group(int group, int first_muzzle) {
         return false;
     for (int j = 0; j < group; ++j) {
         const auto muzzle = static_cast<std::size_t>(first_muzzle + j);
-        const D3DXVECTOR3 end =
-            muzzle < muzzle_ends_.size() ? muzzle_ends_[muzzle] : position + forward_;
-        rockets_[static_cast<std::size_t>(first + j)]->fire(world_muzzle(muzzle), end);
+        rockets_[static_cast<std::size_t>(first + j)]->fire(world_muzzle(muzzle),
+                                                            muzzle_end(muzzle));
     }
     return true;
 }
 
 void CVFighter::fire_weapons() {
-    float& timer1 = fire_timers_[0];
-    float& timer2 = fire_timers_[1];
-    // The drones and the platform fire whenever their time comes.
-    switch (kind_) {
-    case VFIGHTER_LASER_DRONE:
-        if (timer1 > kDroneLaserInterval && fire_lasers(3, 0))
-            timer1 = 0;
+    const CVKindVolleys& kind = kVolleys[kind_];
+    if (!kind.any_time &&
+        (!can_fire_ || !(std::fabs(eye_angle_) < kFireAngle) || !(eye_distance_ < kFireDistance)))
         return;
-    case VFIGHTER_BEAM_DRONE:
-        if (timer1 > kDroneBeamInterval && fire_beams(3, 0))
-            timer1 = 0;
-        return;
-    case VFIGHTER_PLATFORM:
-        if (timer1 > kPlatformInterval && fire_lasers(1, 0))
-            timer1 = 0;
-        return;
-    default:
-        break;
-    }
-    // The dogfighters only with the player close ahead.
-    if (kind_ >= VFIGHTER_RAMMING || !can_fire_ || !(std::fabs(eye_angle_) < kFireAngle) ||
-        !(eye_distance_ < kFireDistance))
-        return;
-    switch (kind_) {
-    case 0:
-        if (timer1 > kLaserInterval && fire_lasers(1, 0))
-            timer1 = 0;
-        break;
-    case 1:
-        if (timer1 > kLaserInterval && fire_lasers(2, 0))
-            timer1 = 0;
-        break;
-    case 2:
-        if (timer1 > kBeamInterval && fire_beams(1, 0))
-            timer1 = 0;
-        break;
-    case 3:
-        if (timer1 > kBeamInterval && fire_beams(2, 0))
-            timer1 = 0;
-        break;
-    case 4:
-        if (timer1 > kRocketInterval && fire_rocket_group(1, 0))
-            timer1 = 0;
-        break;
-    case 5:
-        if (timer1 > kRocketPairInterval && fire_rocket_group(2, 0))
-            timer1 = 0;
-        break;
-    case 6:
-        // Lasers from the wing guns (muzzles 0 and 1), the rocket from under the nose (2).
-        if (timer1 > kRocketInterval && fire_rocket_group(1, 2))
-            timer1 = 0;
-        if (timer2 > kLaserInterval && fire_lasers(2, 0))
-            timer2 = 0;
-        break;
-    case 7:
-        if (timer1 > kRocketInterval && fire_rocket_group(1, 2))
-            timer1 = 0;
-        if (timer2 > kBeamInterval && fire_beams(2, 0))
-            timer2 = 0;
-        break;
-    default:
-        break;
+    for (int i = 0; i < kind.count; ++i) {
+        const CVVolley& volley = kind.volleys[i];
+        float& timer = fire_timers_[i];
+        if (timer <= volley.interval)
+            continue;
+        bool fired = false;
+        switch (volley.gun) {
+        case VGun::Lasers:
+            fired = fire_lasers(volley.count, volley.first_muzzle);
+            break;
+        case VGun::Beams:
+            fired = fire_beams(volley.count, volley.first_muzzle);
+            break;
+        case VGun::Rockets:
+            fired = fire_rocket_group(volley.count, volley.first_muzzle);
+            break;
+        }
+        if (fired)
+            timer = 0;
     }
 }
 
