@@ -129,15 +129,8 @@ void CVEnemyBeamLaser::shine(float dt) {
     if (hurting_ && !planet_beam()) {
         const float damage = kDamagePerSecond * dt;
         if (mirror_) {
-            CVLaserShot shot;
-            shot.origin = start_;
-            shot.direction = direction_;
-            shot.damage = damage;
-            shot.length = kMirrorRayLength;
-            shot.source = VShotSource::Mirror;
-            shot.type = -1;
-            shot.number = number_;
-            VSendLaserShot(shot);
+            VSendTurnedShot(VShotSource::Mirror, start_, direction_, damage, kMirrorRayLength,
+                            number_);
         } else {
             VSendEnemyShot(start_, end_, damage, number_, VSHOOTER_BEAM);
         }

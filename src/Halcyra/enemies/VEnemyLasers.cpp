@@ -84,15 +84,7 @@ void CVEnemyLaser::fly(float dt) {
     if (!hurting_)
         return;
     if (reflected_) {
-        CVLaserShot shot;
-        shot.origin = head_;
-        shot.direction = direction_;
-        shot.damage = kDamage;
-        shot.length = kLength;
-        shot.source = VShotSource::ReflectedLaser;
-        shot.type = -1;
-        shot.number = number_;
-        VSendLaserShot(shot);
+        VSendTurnedShot(VShotSource::ReflectedLaser, head_, direction_, kDamage, kLength, number_);
     } else {
         VSendEnemyShot(head_, head_ + direction_ * kLength, kDamage, number_, VSHOOTER_LASER);
     }

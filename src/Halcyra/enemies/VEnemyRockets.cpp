@@ -128,15 +128,7 @@ void CVEnemyRocket::fly(const D3DXVECTOR3& new_head, float dt) {
     if (!hurting_)
         return;
     if (mirror_) {
-        CVLaserShot shot;
-        shot.origin = head_;
-        shot.direction = direction_;
-        shot.damage = kDamage;
-        shot.length = kLength;
-        shot.source = VShotSource::Mirror;
-        shot.type = -1;
-        shot.number = number_;
-        VSendLaserShot(shot);
+        VSendTurnedShot(VShotSource::Mirror, head_, direction_, kDamage, kLength, number_);
     } else {
         VSendEnemyShot(head_, head_ + direction_ * kLength, kDamage, number_, VSHOOTER_ROCKET);
     }

@@ -80,6 +80,19 @@ void VSendLaserShot(const CVLaserShot& shot) {
     }
 }
 
+void VSendTurnedShot(VShotSource source, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction,
+                     float damage, float length, int number) {
+    CVLaserShot shot;
+    shot.origin = origin;
+    shot.direction = direction;
+    shot.damage = damage;
+    shot.length = length;
+    shot.source = source;
+    shot.type = -1;
+    shot.number = number;
+    VSendLaserShot(shot);
+}
+
 Status VParseLaserShot(const CVCommand& message, CVLaserShot& shot) {
     const std::vector<std::string> fields = SplitArguments(message.command);
     if (fields.size() != 9)

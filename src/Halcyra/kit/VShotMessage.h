@@ -75,6 +75,11 @@ std::string VFormatLaserShot(const CVLaserShot& shot);
 // Publishes the shot on "lasers" with the argument and keep of its source.
 void VSendLaserShot(const CVLaserShot& shot);
 Status VParseLaserShot(const CVCommand& message, CVLaserShot& shot);
+// An enemy shot turned against the enemies (a reflected bolt or a mirror's
+// beam or rocket: `source` ReflectedLaser or Mirror, shot type -1), published
+// on "lasers" with the enemy shot's number.
+void VSendTurnedShot(VShotSource source, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction,
+                     float damage, float length, int number);
 
 // "fighter_hit0/1/2" for a player's shot, "cease_fire1" / "cease_fire0" for a
 // reflected / mirror shot.
