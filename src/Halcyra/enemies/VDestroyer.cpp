@@ -156,19 +156,6 @@ void CVDestroyer::launch(const D3DXVECTOR3& from, const D3DXVECTOR3& aim, int wa
     place_engine_sound();
 }
 
-void CVDestroyer::place_engine_sound() {
-    CVSound* engine = sound("engine");
-    if (!engine)
-        return;
-    if (current_speed_ > 0 && active()) {
-        engine->set_position(position, forward_ * current_speed_);
-        if (!engine->is_playing())
-            engine->play(true);
-    } else if (engine->is_playing()) {
-        engine->stop();
-    }
-}
-
 // --- update
 
 Status CVDestroyer::update(float dt) {
@@ -206,15 +193,7 @@ Status CVDestroyer::update(float dt) {
             regenerate_shield(dt);
             scan_hits();
         }
-        apply_world();
-        status = CVGameObject::update(dt);
-        if (Succeeded(status))
-            status = update_bubble(dt);
-        if (active()) {
-            place_engine_sound();
-            report_radar();
-            report_display();
-        }
+        status = update_model(dt);
     }
     Status after = update_after(dt);
     if (Succeeded(status))

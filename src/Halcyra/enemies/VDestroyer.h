@@ -72,7 +72,6 @@ private:
     void steer_and_move(float dt);
     void start_smoke();
     Status update_after(float dt);
-    void place_engine_sound();
 
     CVDroneLauncher drone_launcher_;
     CVBombardment bombardment_;

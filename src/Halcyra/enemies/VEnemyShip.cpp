@@ -426,6 +426,32 @@ Status CVEnemyShip::update_shots(float dt) {
     return result;
 }
 
+Status CVEnemyShip::update_model(float dt) {
+    apply_world();
+    Status status = CVGameObject::update(dt);
+    if (Succeeded(status))
+        status = update_bubble(dt);
+    if (active()) {
+        place_engine_sound();
+        report_radar();
+        report_display();
+    }
+    return status;
+}
+
+void CVEnemyShip::place_engine_sound() {
+    CVSound* engine = sound("engine");
+    if (!engine)
+        return;
+    if (current_speed_ > 0 && active()) {
+        engine->set_position(position, forward_ * current_speed_);
+        if (!engine->is_playing())
+            engine->play(true);
+    } else if (engine->is_playing()) {
+        engine->stop();
+    }
+}
+
 void CVEnemyShip::stop_engine_sound() {
     if (CVSound* engine = sound("engine")) {
         engine->stop();

@@ -187,6 +187,10 @@ protected:
     Status update_bubble(float dt);
     void report_radar();
     void report_display();
+    // The model's frame once the ship has moved: its world matrix, its parts
+    // and its bubble; then, while the ship is still active (one that died in
+    // this update is not), its engine sound and its radar and display reports.
+    Status update_model(float dt);
     // The radar's command and the off-screen indicator's command ("f_i" ...).
     virtual const char* radar_command() const = 0;
     virtual const char* indicator_command() const = 0;
@@ -195,6 +199,9 @@ protected:
     // The indicator's last field (1 for a near threat).
     virtual int indicator_flag() const { return 0; }
     Status update_shots(float dt);
+    // Places the "engine" sound at the ship and plays it while the ship is
+    // active and moving; stops it otherwise.
+    void place_engine_sound();
     // Stops the "engine" sound and frees it for the next ship.
     void stop_engine_sound();
     void send_mission_report() const;

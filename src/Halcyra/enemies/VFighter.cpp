@@ -253,19 +253,6 @@ void CVFighter::launch(const D3DXVECTOR3& from, const D3DXVECTOR3& aim, int wave
     place_engine_sound();
 }
 
-void CVFighter::place_engine_sound() {
-    CVSound* engine = sound("engine");
-    if (!engine || kind_ >= VFIGHTER_RAMMING)
-        return;
-    if (current_speed_ > 0 && active()) {
-        engine->set_position(position, forward_ * current_speed_);
-        if (!engine->is_playing())
-            engine->play(true);
-    } else if (engine->is_playing()) {
-        engine->stop();
-    }
-}
-
 void CVFighter::explode_now() {
     g_commands.sendf("f_exp", "object", 0, "%d,%s,0,0,0,1,1", 2, VHandleText(*this).c_str());
     dead_ = true;
@@ -291,16 +278,7 @@ Status CVFighter::update(float dt) {
             regenerate_shield(dt);
             scan_hits();
         }
-        apply_world();
-        status = CVGameObject::update(dt);
-        if (Succeeded(status))
-            status = update_bubble(dt);
-        // A fighter that died in this update is no longer reported.
-        if (active()) {
-            place_engine_sound();
-            report_radar();
-            report_display();
-        }
+        status = update_model(dt);
     }
     Status after = update_trails(dt);
     if (Succeeded(after))

@@ -120,7 +120,6 @@ private:
     void stop_emitters(CVGameObject* emitter);
     Status update_trails(float dt);
     Status update_emitters(float dt);
-    void place_engine_sound();
 
     // Where a muzzle aims (straight ahead for a muzzle without an aim point).
     D3DXVECTOR3 muzzle_end(std::size_t muzzle) const;

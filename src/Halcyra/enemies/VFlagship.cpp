@@ -201,19 +201,6 @@ void CVFlagship::start_appearance() {
     }
 }
 
-void CVFlagship::place_engine_sound() {
-    CVSound* engine = sound("engine");
-    if (!engine)
-        return;
-    if (current_speed_ > 0 && active()) {
-        engine->set_position(position, forward_ * current_speed_);
-        if (!engine->is_playing())
-            engine->play(true);
-    } else if (engine->is_playing()) {
-        engine->stop();
-    }
-}
-
 void CVFlagship::sync_from_flight() {
     position = flight_.position;
     forward_ = flight_.forward;
@@ -302,17 +289,9 @@ Status CVFlagship::update(float dt) {
             regenerate_shield(dt);
             scan_hits();
         }
-        apply_world();
-        Status own = CVGameObject::update(dt);
-        if (Succeeded(own))
-            own = update_bubble(dt);
+        Status own = update_model(dt);
         if (Succeeded(status))
             status = own;
-        if (active()) {
-            place_engine_sound();
-            report_radar();
-            report_display();
-        }
     }
     Status after = update_after(dt);
     if (Succeeded(status))

@@ -79,7 +79,6 @@ private:
     void finish_dying();
     void sync_from_flight();
     D3DXVECTOR3 world_beam_muzzle() const;
-    void place_engine_sound();
     Status update_after(float dt);
 
     CVFlagshipRules rules_;
