@@ -15,20 +15,6 @@ constexpr float kGain = 0.8f;
 // Seconds in which the other steering mode should close the error.
 constexpr float kSettleTime = 0.25f;
 
-float Length(const D3DXVECTOR3& v) {
-    return D3DXVec3Length(&v);
-}
-
-D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
-    D3DXVECTOR3 out;
-    D3DXVec3Normalize(&out, &v);
-    return out;
-}
-
-float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    return D3DXVec3Dot(&a, &b);
-}
-
 // Half the angle a contact covers seen from the origin; a floor keeps far
 // targets hittable by an aim that cannot be finer than one mouse count.
 float AngularSize(float radius, float distance) {
@@ -42,9 +28,9 @@ float Range(float zoom_value) {
 // Distance from the origin to the segment a-b.
 float SegmentDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     D3DXVECTOR3 ab = b - a;
-    float len2 = Dot(ab, ab);
-    float t = len2 > 0 ? std::clamp(-Dot(a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-    return Length(a + ab * t);
+    float len2 = VDot(ab, ab);
+    float t = len2 > 0 ? std::clamp(-VDot(a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return VLength(a + ab * t);
 }
 
 bool Hostile(VApKind kind) {
@@ -54,31 +40,31 @@ bool Hostile(VApKind kind) {
 } // namespace
 
 void VApAimErrors(const CVApView& view, const D3DXVECTOR3& direction, float& yaw, float& pitch) {
-    D3DXVECTOR3 forward = Unit(view.forward);
+    D3DXVECTOR3 forward = VNormalized(view.forward);
     D3DXVECTOR3 right;
     D3DXVec3Cross(&right, &view.up, &forward);
-    right = Unit(right);
+    right = VNormalized(right);
     D3DXVECTOR3 up;
     D3DXVec3Cross(&up, &forward, &right);
-    float x = Dot(direction, right), y = Dot(direction, up), z = Dot(direction, forward);
+    float x = VDot(direction, right), y = VDot(direction, up), z = VDot(direction, forward);
     yaw = std::atan2(x, z);
     pitch = std::atan2(y, std::sqrt(x * x + z * z));
 }
 
 float VApAngle(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    float la = Length(a), lb = Length(b);
+    float la = VLength(a), lb = VLength(b);
     if (la <= 0 || lb <= 0)
         return 3.14159265f;
-    return std::acos(std::clamp(Dot(a, b) / (la * lb), -1.0f, 1.0f));
+    return std::acos(std::clamp(VDot(a, b) / (la * lb), -1.0f, 1.0f));
 }
 
 D3DXVECTOR3 VApLeadPoint(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, float speed) {
     if (speed <= 0)
         return position;
     // |p + v t| = s t:  (v.v - s^2) t^2 + 2 (p.v) t + p.p = 0, smallest t > 0.
-    float a = Dot(velocity, velocity) - speed * speed;
-    float b = 2 * Dot(position, velocity);
-    float c = Dot(position, position);
+    float a = VDot(velocity, velocity) - speed * speed;
+    float b = 2 * VDot(position, velocity);
+    float c = VDot(position, position);
     float t = -1;
     if (std::fabs(a) < 1e-6f) {
         if (b < 0)
@@ -99,8 +85,8 @@ D3DXVECTOR3 VApLeadPoint(const D3DXVECTOR3& position, const D3DXVECTOR3& velocit
 }
 
 float VApUrgency(const CVApContact& contact) {
-    float d = Length(contact.position);
-    float closing = d > 1e-3f ? -Dot(contact.velocity, contact.position) / d : 0.0f;
+    float d = VLength(contact.position);
+    float closing = d > 1e-3f ? -VDot(contact.velocity, contact.position) / d : 0.0f;
     switch (contact.kind) {
     case VApKind::Rocket:
         return closing > 1 && d < 150 ? 90 - d / 5 : -1;
@@ -150,8 +136,8 @@ bool CVAutopilotBrain::shots_close(const CVApWorld& world) const {
         if (SegmentDistance(shot.start, shot.end) < 8)
             return true;
     for (const CVApContact& contact : world.contacts)
-        if (contact.kind == VApKind::Rocket && Length(contact.position) < 40 &&
-            Dot(contact.velocity, contact.position) < 0)
+        if (contact.kind == VApKind::Rocket && VLength(contact.position) < 40 &&
+            VDot(contact.velocity, contact.position) < 0)
             return true;
     return false;
 }
@@ -161,7 +147,7 @@ bool CVAutopilotBrain::line_blocked(const CVApWorld& world, const D3DXVECTOR3& a
     for (const CVApContact& contact : world.contacts) {
         if (contact.kind != VApKind::Capsule || !contact.harmful)
             continue;
-        float d = Length(contact.position);
+        float d = VLength(contact.position);
         if (d < distance && VApAngle(aim, contact.position) < AngularSize(contact.radius + 1, d))
             return true;
     }
@@ -174,7 +160,7 @@ bool CVAutopilotBrain::any_in_sight(const CVApWorld& world, float range) const {
         if (!Hostile(contact.kind) && contact.kind != VApKind::Rocket && !wanted_capsule)
             continue;
         D3DXVECTOR3 lead = VApLeadPoint(contact.position, contact.velocity, world.shot_speed);
-        float d = Length(lead);
+        float d = VLength(lead);
         if (d < range && VApAngle(world.view.forward, lead) < AngularSize(contact.radius, d) &&
             !line_blocked(world, lead, d))
             return true;
@@ -199,13 +185,13 @@ CVApDecision CVAutopilotBrain::decide(const CVApWorld& world) {
         decision.has_target = true;
         decision.target = target->id;
         decision.kind = target->kind;
-        decision.aim = Unit(lead);
+        decision.aim = VNormalized(lead);
         decision.aim_error = VApAngle(world.view.forward, lead);
-        decision.distance = Length(target->position);
-        float size = AngularSize(target->radius, Length(lead));
+        decision.distance = VLength(target->position);
+        float size = AngularSize(target->radius, VLength(lead));
         bool can_hit = target->kind != VApKind::Capsule || target->known;
-        decision.fire = can_hit && decision.aim_error < size && Length(lead) < range &&
-                        !line_blocked(world, lead, Length(lead));
+        decision.fire = can_hit && decision.aim_error < size && VLength(lead) < range &&
+                        !line_blocked(world, lead, VLength(lead));
         if (Hostile(target->kind) && decision.distance < range * 0.9f &&
             decision.aim_error < 3 * size && since_rocket_ >= kRocketInterval) {
             decision.fire_rocket = true;

@@ -20,15 +20,6 @@ constexpr float kWideReach = 100.0f;
 constexpr float kNarrowCone = 0.1f;
 constexpr float kNarrowReach = 150.0f;
 
-float Length(const D3DXVECTOR3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
-    const float length = Length(v);
-    return length > 0 ? v / length : D3DXVECTOR3(0, 0, 0);
-}
-
 // True when `timer` has passed `interval`; it then starts again.
 bool Due(float& timer, float interval) {
     if (timer <= interval)
@@ -55,7 +46,7 @@ float VPlanetShotInterval(int difficulty) {
 D3DXVECTOR3 VPlanetTarget(const D3DXVECTOR3& planet, float spread) {
     const float x = VRandUnit() * 2 * spread - spread;
     const float y = VRandUnit() * 2 * spread - spread;
-    D3DXVECTOR3 v = Unit(-planet);
+    D3DXVECTOR3 v = VNormalized(-planet);
     if (v == D3DXVECTOR3(0, 0, 0))
         v = {0, 0, -1};
     const D3DXVECTOR3 z(0, 0, 1), point(x, y, 0);
@@ -91,11 +82,11 @@ bool CVDroneLauncher::update(float dt, float eye_distance) {
 bool CVBombardment::update(float dt, int difficulty, const D3DXVECTOR3& position,
                            const D3DXVECTOR3& forward, const D3DXVECTOR3& planet) {
     timer_ += dt;
-    if (Length(planet - position) >= Length(planet))
+    if (VLength(planet - position) >= VLength(planet))
         return false; // the player is nearer the planet
     if (timer_ <= VPlanetShotInterval(difficulty))
         return false;
-    const D3DXVECTOR3 heading = Unit(forward), towards_player = Unit(-planet);
+    const D3DXVECTOR3 heading = VNormalized(forward), towards_player = VNormalized(-planet);
     const float cosine = std::clamp(D3DXVec3Dot(&heading, &towards_player), -1.0f, 1.0f);
     if (std::acos(cosine) > kMaxAngle)
         return false;

@@ -1,16 +1,9 @@
-// Small helpers the enemy ships and their shots share.
+// Walking the particle emitters of an enemy ship or shot.
 #pragma once
 
 #include "Velox/core/VMath.h"
 #include "Velox/scene/VGameObject.h"
 #include "Velox/scene/VParticles.h"
-
-// The translation matrix of a point.
-inline D3DXMATRIX VTranslation(const D3DXVECTOR3& p) {
-    D3DXMATRIX t;
-    D3DXMatrixTranslation(&t, p.x, p.y, p.z);
-    return t;
-}
 
 // Calls fn(emitter) for every particle emitter among the object's parts (none
 // without an object).

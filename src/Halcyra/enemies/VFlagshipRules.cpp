@@ -27,24 +27,15 @@ bool Due(float& timer, float interval) {
     return true;
 }
 
-} // namespace
-
-namespace {
-
-D3DXVECTOR3 Unit(const D3DXVECTOR3& v) {
-    const float length = D3DXVec3Length(&v);
-    return length > 0 ? v / length : D3DXVECTOR3(0, 0, 0);
-}
-
 float AngleBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    return std::acos(std::clamp(D3DXVec3Dot(&a, &b), -1.0f, 1.0f));
+    return VAngleBetween(&a, &b);
 }
 
 } // namespace
 
 void CVFlagshipFlight::launch(const D3DXVECTOR3& at, const D3DXVECTOR3& direction, int mode) {
     position = at;
-    forward = Unit(direction);
+    forward = VNormalized(direction);
     if (forward == D3DXVECTOR3(0, 0, 0))
         forward = {-1, 0, 0};
     // The model's nose (-x) turned onto the direction; its right side (+z) follows.
@@ -79,27 +70,28 @@ void CVFlagshipFlight::update(float dt, const D3DXVECTOR3& planet, const D3DXVEC
         D3DXVECTOR3 axis;
         D3DXVec3Cross(&axis, &forward, &steer);
         if (D3DXVec3LengthSq(&axis) < 1e-10f)
-            axis = Unit(D3DXVECTOR3(0, 1, 0) - forward * forward.y); // straight behind: any turn
+            axis = VNormalized(D3DXVECTOR3(0, 1, 0) -
+                               forward * forward.y); // straight behind: any turn
         const float r = current_speed > 0 ? target_speed / current_speed : 10.0f;
         const float step = std::min(angle, dt * r * turn_rate);
         D3DXMATRIX turn;
         D3DXMatrixRotationAxis(&turn, &axis, step);
         D3DXVECTOR3 turned;
         D3DXVec3TransformNormal(&turned, &forward, &turn);
-        forward = Unit(turned);
+        forward = VNormalized(turned);
         D3DXVec3TransformNormal(&turned, &side, &turn);
-        side = Unit(turned);
+        side = VNormalized(turned);
         orientation = orientation * turn;
         if (current_speed > target_speed)
             current_speed = std::max(target_speed, current_speed - dt * turn_rate);
         break_off = 50.0f + static_cast<float>(VRand() % 40);
     } else {
         if (eye_distance > break_off) {
-            steer = Unit(goal - position);
+            steer = VNormalized(goal - position);
             turn_rate = kTurnRate;
         }
         if (eye_distance < kBreakOffNear) {
-            const D3DXVECTOR3 away = Unit(to_eye);
+            const D3DXVECTOR3 away = VNormalized(to_eye);
             steer = AngleBetween(side, away) > AngleBetween(-side, away) ? side : -side;
             turn_rate = kTurnRate;
         }

@@ -101,9 +101,3 @@ D3DXMATRIX VTurnZTo(const D3DXVECTOR3& direction) {
     D3DXMatrixRotationAxis(&turn, &axis, std::acos(std::fmax(-1.0f, std::fmin(1.0f, d.z))));
     return turn;
 }
-
-D3DXVECTOR3 VNormalized(const D3DXVECTOR3& v) {
-    D3DXVECTOR3 out;
-    D3DXVec3Normalize(&out, &v);
-    return out;
-}

@@ -62,6 +62,3 @@ void VStartFade(CVMovingTexEffect* fade, float rate);
 // The rotation that turns +z onto `direction` (about (-d.y, d.x, 0) by
 // arccos(d.z)); identity for a zero direction, a half turn about x for -z.
 D3DXMATRIX VTurnZTo(const D3DXVECTOR3& direction);
-
-// A unit vector, or the zero vector for a zero input.
-D3DXVECTOR3 VNormalized(const D3DXVECTOR3& v);

@@ -19,26 +19,6 @@ namespace {
 
 constexpr std::string_view kKeyboard = "keyboard";
 
-float Length(const D3DXVECTOR3& v) {
-    return D3DXVec3Length(&v);
-}
-
-D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
-    D3DXVECTOR3 out;
-    D3DXVec3Normalize(&out, &v);
-    return out;
-}
-
-D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    D3DXVECTOR3 out;
-    D3DXVec3Cross(&out, &a, &b);
-    return out;
-}
-
-float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    return D3DXVec3Dot(&a, &b);
-}
-
 // A gear-table point, traced when it is missing.
 bool GearPoint(const std::string& name, D3DXVECTOR3& out) {
     if (g_ship_points.gear_point(name, out))
@@ -65,13 +45,13 @@ CVAimFrame VAimFrame(const CVPlayerView& view) {
     CVAimFrame frame;
     frame.eye = view.eye;
     frame.chase = view.chase_view;
-    D3DXVECTOR3 forward = Normalized(view.look_at - view.eye);
-    D3DXVECTOR3 right = Normalized(Cross(view.up, forward));
-    if (Length(forward) < 0.5f || Length(right) < 0.5f)
+    D3DXVECTOR3 forward = VNormalized(view.look_at - view.eye);
+    D3DXVECTOR3 right = VNormalized(VCross(view.up, forward));
+    if (VLength(forward) < 0.5f || VLength(right) < 0.5f)
         return frame; // a degenerate view keeps the default axes
     frame.forward = forward;
     frame.right = right;
-    frame.up = Cross(forward, right);
+    frame.up = VCross(forward, right);
     return frame;
 }
 
@@ -147,7 +127,7 @@ Status CVWeapon::load_guns(std::string_view gun_file, std::string_view shield_fi
     if (!ok)
         return E_FAIL;
     muzzle_length_ = muzzle_point.z;
-    slide_span_ = std::max(Length(guns_[0].stowed - guns_[0].firing), 0.001f);
+    slide_span_ = std::max(VLength(guns_[0].stowed - guns_[0].firing), 0.001f);
 
     std::unique_ptr<CVGameObject> gun;
     Status status = LoadObject(gun_file, gun);
@@ -298,19 +278,19 @@ float VSegmentDistance(const D3DXVECTOR3& a0, const D3DXVECTOR3& a1, const D3DXV
                        const D3DXVECTOR3& b1) {
     // Closest points of two segments (clamped parameters s, t in [0, 1]).
     const D3DXVECTOR3 d1 = a1 - a0, d2 = b1 - b0, r = a0 - b0;
-    const float a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r);
+    const float a = VDot(d1, d1), e = VDot(d2, d2), f = VDot(d2, r);
     constexpr float kTiny = 1e-9f;
     float s = 0, t = 0;
     if (a <= kTiny && e <= kTiny)
-        return Length(r);
+        return VLength(r);
     if (a <= kTiny) {
         t = std::clamp(f / e, 0.0f, 1.0f);
     } else {
-        const float c = Dot(d1, r);
+        const float c = VDot(d1, r);
         if (e <= kTiny) {
             s = std::clamp(-c / a, 0.0f, 1.0f);
         } else {
-            const float b = Dot(d1, d2);
+            const float b = VDot(d1, d2);
             const float denominator = a * e - b * b;
             s = denominator > kTiny ? std::clamp((b * f - c * e) / denominator, 0.0f, 1.0f) : 0;
             t = (b * s + f) / e;
@@ -323,7 +303,7 @@ float VSegmentDistance(const D3DXVECTOR3& a0, const D3DXVECTOR3& a1, const D3DXV
             }
         }
     }
-    return Length((a0 + d1 * s) - (b0 + d2 * t));
+    return VLength((a0 + d1 * s) - (b0 + d2 * t));
 }
 
 bool VSegmentHitsBox(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& center,

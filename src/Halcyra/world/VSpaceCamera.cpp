@@ -73,12 +73,6 @@ CVStarFieldParams StoneField() {
     return p;
 }
 
-D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
-    D3DXVECTOR3 out;
-    D3DXVec3Normalize(&out, &v);
-    return out;
-}
-
 // A step of smoothing towards a goal; the share is kept at most 1 so that a
 // long frame lands on the goal instead of overshooting it.
 D3DXVECTOR3 Smooth(const D3DXVECTOR3& from, const D3DXVECTOR3& goal, float share) {
@@ -196,7 +190,7 @@ float CVSpaceCamera::full_energy() const {
 }
 
 D3DXVECTOR3 CVSpaceCamera::forward() const {
-    return Normalized(view_.look_at - view_.eye);
+    return VNormalized(view_.look_at - view_.eye);
 }
 
 D3DXVECTOR3 CVSpaceCamera::side() const {
@@ -320,7 +314,7 @@ void CVSpaceCamera::turn(float yaw, float pitch) {
         const float reach = D3DXVec3Length(&ahead);
         const D3DXVECTOR3 f = forward();
         D3DXVECTOR3 up = view_.up - f * D3DXVec3Dot(&view_.up, &f);
-        view_.up = Normalized(up);
+        view_.up = VNormalized(up);
         D3DXVECTOR3 right;
         D3DXVec3Cross(&right, &view_.up, &f);
         view_.look_at = view_.eye + f * reach;
@@ -447,8 +441,8 @@ Status CVSpaceCamera::update_demo(float dt) {
         // Behind and above the first fighter, looking past it along its nose.
         const D3DXMATRIX& m = fighters_.front()->world_matrix();
         const D3DXVECTOR3 at(m.m[3][0], m.m[3][1], m.m[3][2]);
-        const D3DXVECTOR3 nose = Normalized({-m.m[0][0], -m.m[0][1], -m.m[0][2]});
-        const D3DXVECTOR3 top = Normalized({m.m[1][0], m.m[1][1], m.m[1][2]});
+        const D3DXVECTOR3 nose = VNormalized({-m.m[0][0], -m.m[0][1], -m.m[0][2]});
+        const D3DXVECTOR3 top = VNormalized({m.m[1][0], m.m[1][1], m.m[1][2]});
         view_.eye =
             Smooth(view_.eye, at - nose * kFollowBack + top * kFollowUp, dt * kFollowSmoothing);
         view_.look_at = Smooth(view_.look_at, at + nose * kFollowAhead, dt * kFollowSmoothing);

@@ -101,8 +101,7 @@ Status CVStarField::update(float dt) {
         p += drift;
         p = {VWrapIntoBox(p.x, low.x, high.x), VWrapIntoBox(p.y, low.y, high.y),
              VWrapIntoBox(p.z, low.z, high.z)};
-        D3DXMATRIX t;
-        D3DXMatrixTranslation(&t, p.x, p.y, p.z);
+        const D3DXMATRIX t = VTranslation(p);
         if (params_.mode == VStarMode::Sprites && params_.fade_distance != 0) {
             if (auto* material = dynamic_cast<CVMovingTexEffect*>(item.part->material())) {
                 const float distance = high.x - p.x;

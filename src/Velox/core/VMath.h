@@ -156,6 +156,31 @@ inline float D3DXPlaneDotNormal(const D3DXPLANE* p, const D3DXVECTOR3* v) {
     return p->a * v->x + p->b * v->y + p->c * v->z;
 }
 
+// Value forms of the vector helpers above, for expressions.
+inline float VLength(const D3DXVECTOR3& v) {
+    return D3DXVec3Length(&v);
+}
+inline float VDot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return D3DXVec3Dot(&a, &b);
+}
+// The unit vector of v; the zero vector for a zero v.
+inline D3DXVECTOR3 VNormalized(const D3DXVECTOR3& v) {
+    D3DXVECTOR3 out;
+    D3DXVec3Normalize(&out, &v);
+    return out;
+}
+inline D3DXVECTOR3 VCross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    D3DXVECTOR3 out;
+    D3DXVec3Cross(&out, &a, &b);
+    return out;
+}
+// The translation matrix of a point.
+inline D3DXMATRIX VTranslation(const D3DXVECTOR3& p) {
+    D3DXMATRIX t;
+    D3DXMatrixTranslation(&t, p.x, p.y, p.z);
+    return t;
+}
+
 // Angle between two unit vectors: the arc cosine of their dot product, with the
 // dot product clamped to [-1, 1] so rounding never gives NaN.
 float VAngleBetween(const D3DXVECTOR3* a, const D3DXVECTOR3* b);

@@ -39,22 +39,6 @@ D3DXVECTOR3 ReadVector(std::string_view text) {
     return {fields[0], fields[1], fields[2]};
 }
 
-D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
-    D3DXVECTOR3 out;
-    D3DXVec3Normalize(&out, &v);
-    return out;
-}
-
-D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    D3DXVECTOR3 out;
-    D3DXVec3Cross(&out, &a, &b);
-    return out;
-}
-
-float Length(const D3DXVECTOR3& v) {
-    return D3DXVec3Length(&v);
-}
-
 D3DXVECTOR3 Row(const D3DXMATRIX& m, int r) {
     return {m.m[r][0], m.m[r][1], m.m[r][2]};
 }
@@ -216,7 +200,7 @@ void CVParticleEmitter::set_parent_matrix(const D3DXMATRIX& parent) {
 
 void CVParticleEmitter::set_emit_direction(const D3DXVECTOR3& direction) {
     params_.emitdir = direction;
-    D3DXVECTOR3 n = Normalized(direction);
+    D3DXVECTOR3 n = VNormalized(direction);
     D3DXVECTOR3 axis(-n.y, n.x, 0);
     float angle = std::acos(std::clamp(n.z, -1.0f, 1.0f));
     D3DXMatrixRotationAxis(&emission_rotation_, &axis, angle);
@@ -251,7 +235,7 @@ void CVParticleEmitter::emit_at(const D3DXVECTOR3& point) {
         return;
     const float theta = static_cast<float>(VRand() % (params_.coneangle / 2)) * kDegrees;
     const float phi = static_cast<float>(VRand() % 3600) * 0.1f * kDegrees;
-    const float speed = Length(params_.emitdir);
+    const float speed = VLength(params_.emitdir);
     const float sin_theta = std::sin(theta);
     D3DXVECTOR3 cone(std::cos(phi) * sin_theta * speed, std::sin(phi) * sin_theta * speed,
                      std::cos(theta) * speed);
@@ -260,7 +244,7 @@ void CVParticleEmitter::emit_at(const D3DXVECTOR3& point) {
     const float r = static_cast<float>(VRand()) * (1.0f / 32767.0f);
 
     Particle* p = &particles_.emplace_back();
-    p->position = point + Normalized(v) * (r * params_.radius);
+    p->position = point + VNormalized(v) * (r * params_.radius);
     p->velocity = v + params_.velocity;
     p->age = 0;
     p->life = 1;
@@ -284,7 +268,7 @@ void CVParticleEmitter::advance(float dt) {
         // 3-4. By time, spread along the path of this frame.
         if (count >= 1) {
             const D3DXVECTOR3 moved = w - previous_point_;
-            const D3DXVECTOR3 step = Normalized(moved) * (Length(moved) / count);
+            const D3DXVECTOR3 step = VNormalized(moved) * (VLength(moved) / count);
             for (int j = 0; j < count && (unlimited_ || remaining_ > 0); ++j) {
                 emit_at(w + step * static_cast<float>(j));
                 if (remaining_ > INT_MIN)
@@ -299,8 +283,8 @@ void CVParticleEmitter::advance(float dt) {
             emitted = true;
         } else {
             const D3DXVECTOR3 moved = w - last_distance_point_;
-            const int n = TruncClamped(Length(moved) / params_.mindist, kMaxPerFrame);
-            const D3DXVECTOR3 dir = Normalized(moved);
+            const int n = TruncClamped(VLength(moved) / params_.mindist, kMaxPerFrame);
+            const D3DXVECTOR3 dir = VNormalized(moved);
             for (int j = 0; j < n; ++j)
                 emit_at(last_distance_point_ + dir * (static_cast<float>(j) * params_.mindist));
             emitted = n > 0;
@@ -320,7 +304,7 @@ void CVParticleEmitter::advance(float dt) {
         p->position += (p->velocity + drift) * dt;
         D3DXVECTOR3 k;
         if (drag_on_) {
-            k = Normalized(p->velocity) * (-dt * drag_);
+            k = VNormalized(p->velocity) * (-dt * drag_);
             p->position += k * (0.5f * dt);
         }
         lo = {std::min(lo.x, p->position.x), std::min(lo.y, p->position.y),
@@ -420,7 +404,7 @@ void CVParticleEmitter::build_geometry(float dt) {
         } else {
             const D3DXVECTOR3& a = p->position;
             const D3DXVECTOR3 e = a + p->velocity * (scale * 6.0f);
-            const D3DXVECTOR3 n = Normalized(Cross(e - eye, a - e)) * scale;
+            const D3DXVECTOR3 n = VNormalized(VCross(e - eye, a - e)) * scale;
             const D3DXVECTOR3 corners[4] = {e - n, e + n, a + n, a - n};
             for (int i = 0; i < 4; ++i) {
                 v->position = corners[i];
@@ -435,7 +419,7 @@ void CVParticleEmitter::build_geometry(float dt) {
         emit_indices();
 
         if (tail > 0) {
-            const D3DXVECTOR3 d = Normalized(p->position - owner_position);
+            const D3DXVECTOR3 d = VNormalized(p->position - owner_position);
             const float spacing = scale + g;
             const D3DXVECTOR3 ax = right * size;
             const D3DXVECTOR3 ay = up * size;
@@ -599,7 +583,7 @@ void CVAutoSprite::place() {
     const D3DXMATRIX world = local_ * parent_;
     const D3DXVECTOR3 wa = TransformPoint(a, world);
     const D3DXVECTOR3 wb = TransformPoint(b, world);
-    const D3DXVECTOR3 e = Normalized(Cross(wa - VViewState().eye, wb - wa)) * width;
+    const D3DXVECTOR3 e = VNormalized(VCross(wa - VViewState().eye, wb - wa)) * width;
     vertices_[0].position = wa - e;
     vertices_[1].position = wa + e;
     vertices_[2].position = wb + e;
