@@ -1,7 +1,8 @@
 # `cmake --install` into a temporary prefix gives a complete game: it runs from
-# another working directory, keeps its settings in the XDG folders (the shipped
-# settings and keys copied there at the first start, the player's settings read
-# back at the next) and writes nothing into the prefix or the working directory.
+# another working directory, is left through its main menu as a player leaves
+# it, keeps its settings in the XDG folders (the shipped settings and keys
+# copied there at the first start, the player's settings read back at the next)
+# and writes nothing into the prefix or the working directory.
 source "$(dirname "$0")/helpers/installed_game.sh"
 install_game
 
@@ -28,7 +29,7 @@ MANWIDTH=80 man -l "$prefix/share/man/man6/halcyra.6" 2>/dev/null | grep -q 'hal
     fail "the manual page does not name the settings file"
 
 listing "$prefix" > "$work/prefix.before"
-run_game "$prefix/bin/halcyra" "$work/first.log"
+run_game "$prefix/bin/halcyra" "$work/first.log" menu
 [ -s "$config/Velox.cfg" ] || fail "no $config/Velox.cfg"
 [ -s "$config/Velox.act" ] || fail "the keys were not copied to $config"
 [ -s "$XDG_DATA_HOME/halcyra/records.dat" ] || fail "no records.dat in $XDG_DATA_HOME/halcyra"
@@ -38,7 +39,7 @@ grep -q 'Velox.cfg copied to' "$work/first.log" || fail "the shipped settings we
 # The player's settings are what the next start reads (the file is written
 # back from the settings in use at the exit).
 sed -i 's/^MusicVolume .*/MusicVolume 0.20/' "$config/Velox.cfg"
-run_game "$prefix/bin/halcyra" "$work/second.log"
+run_game "$prefix/bin/halcyra" "$work/second.log" menu
 grep -qx 'MusicVolume 0.20' "$config/Velox.cfg" || fail "the player's settings were not used"
 grep -q 'copied to' "$work/second.log" && fail "the player's files were replaced"
 
