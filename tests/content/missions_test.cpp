@@ -192,14 +192,19 @@ private:
             fail("bonus chances sum to " + std::to_string(sum) + ", not 1");
     }
 
-    void read_group(const std::string& ship, int kinds) {
+    // Returns whether the group can hold a gun platform (fighter kind 12, also
+    // drawn by a random kind -13).
+    bool read_group(const std::string& ship, int kinds) {
+        bool platform = false;
         int size = count(ship + " group size", 1, 64);
         for (int i = 0; i < size && !stopped_; ++i) {
             std::vector<double> v = numbers(ship + " kind", 1);
             if (v.size() == 1 && !(IsInt(v[0]) && v[0] >= -kinds && v[0] < kinds))
                 fail(ship + " kind outside -" + std::to_string(kinds) + ".." +
                      std::to_string(kinds - 1));
+            platform = platform || (v.size() == 1 && (v[0] == 12 || v[0] <= -13));
         }
+        return platform;
     }
 
     void read_wave() {
@@ -207,14 +212,23 @@ private:
         if (v.size() == 1 && !(IsInt(v[0]) && v[0] >= -4 && v[0] <= 3))
             fail("flagship kind outside -4..3");
         v = numbers("flagship position", 3);
-        if (v.size() == 3 && std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * 2.5 < 150)
+        const double start =
+            v.size() == 3 ? std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * 2.5 : 0;
+        if (v.size() == 3 && start < 150)
             fail("flagship starts within 150 units of the player");
         v = numbers("start delay", 1);
         if (v.size() == 1 && v[0] < 0)
             fail("negative start delay");
         int groups = count("fighter group count", 0, 16);
+        bool platform = false;
         for (int g = 0; g < groups && !stopped_; ++g)
-            read_group("fighter", 13);
+            platform = read_group("fighter", 13) || platform;
+        // A gun platform never moves from where its flagship launched it: one
+        // launched beyond the lasers' zoomed reach (400) could never be killed
+        // and the level would never end. The flagship only comes nearer.
+        if (platform && start > 320)
+            fail("a wave with gun platforms starts its flagship " + std::to_string(int(start)) +
+                 " units out, beyond 320");
         groups = count("destroyer group count", 0, 16);
         for (int g = 0; g < groups && !stopped_; ++g)
             read_group("destroyer", 8);
@@ -256,7 +270,7 @@ TEST(Missions, ReaderCatchesBrokenFiles) {
                              "heading:0 0 1\nmeteors:30\ndrop:0.3\n";
     const std::string bonus = "bonuses:2\nRepair:0.5\nLaser1:0.5\n";
     const std::string wave = "waves:1\nflagship:0\nposition:100 0 200\ndelay:2\n"
-                             "fighter groups:1\nfighters:2\nkind:0\nkind:-13\n"
+                             "fighter groups:1\nfighters:2\nkind:0\nkind:-12\n"
                              "destroyer groups:1\ndestroyers:1\nkind:7\n";
     ASSERT_EQ(MissionProblems(head + bonus + wave), "");
     const struct {
@@ -280,6 +294,10 @@ TEST(Missions, ReaderCatchesBrokenFiles) {
              "waves:1\nflagship:0\nposition:100 0 200\ndelay:2\n"
              "fighter groups:0\ndestroyer groups:1\ndestroyers:1\nkind:-9\n",
          "destroyer kind"},
+        {head + bonus +
+             "waves:1\nflagship:0\nposition:100 0 200\ndelay:2\n"
+             "fighter groups:1\nfighters:1\nkind:-13\ndestroyer groups:0\n",
+         "gun platforms"},
         {head + bonus + wave.substr(0, wave.find("destroyer groups")), "missing"},
         {head + bonus + wave + "\n", "after the last wave"},
         {head + bonus + "\n" + wave, "label:value"},

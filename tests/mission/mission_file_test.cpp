@@ -8,6 +8,7 @@
 
 #include "Velox/core/VTrace.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -146,8 +147,8 @@ TEST(MissionFile, TheSixteenMissionsReadAndUseEveryKind) {
         auto add = [](std::set<int>& used, int kind, int kinds) {
             if (kind >= 0)
                 used.insert(kind);
-            else if (kind == -kinds)
-                for (int k = 0; k < kinds; ++k)
+            else
+                for (int k = 0; k < std::min(-kind, kinds); ++k)
                     used.insert(k);
         };
         for (const CVMissionWave& w : m.waves) {
