@@ -138,19 +138,56 @@ TEST_F(Autopilot, ConvergesOnAFighterInEverySteeringMode) {
 
 // A fighter crossing the view is led by the laser's flight time: the aim runs
 // ahead of the ship, by the point where a bolt of 150 units per second meets it.
+// Bolts (150 units a second) are led; beams (speed 0) reach at once and are
+// aimed at the ship itself.
 TEST_F(Autopilot, LeadsAMovingFighterByTheLaserSpeed) {
-    D3DXVECTOR3 position(-40, 0, 90);
-    const D3DXVECTOR3 velocity(30, 0, 0);
-    CVGameObject& ship = AddShip("fighter", position);
-    for (int i = 0; i < 240; ++i)
-        Frame([&] {
-            position += velocity * kDt;
-            Place(ship, position);
-        });
-    D3DXVECTOR3 lead = VApLeadPoint(position, velocity, 150);
-    EXPECT_GT(ErrorTo(position), 0.05f) << "aims at the ship, not ahead of it";
-    EXPECT_LT(ErrorTo(lead), 0.03f);
-    EXPECT_TRUE(firing);
+    for (float speed : {150.0f, 0.0f}) {
+        g_settings.weapon_value1 = speed;
+        autopilot = std::make_unique<CVAutopilot>();
+        D3DXVECTOR3 position(-40, 0, 90);
+        const D3DXVECTOR3 velocity(30, 0, 0);
+        CVGameObject& ship = AddShip("fighter", position);
+        for (int i = 0; i < 240; ++i)
+            Frame([&] {
+                position += velocity * kDt;
+                Place(ship, position);
+            });
+        D3DXVECTOR3 lead = VApLeadPoint(position, velocity, speed);
+        if (speed > 0) {
+            EXPECT_GT(ErrorTo(position), 0.05f) << "aims at the ship, not ahead of it";
+        }
+        EXPECT_LT(ErrorTo(lead), 0.03f) << "laser speed " << speed;
+        EXPECT_TRUE(firing);
+        g_fighter_list.clear();
+        ships.clear();
+    }
+}
+
+// What comes first: a flagship about to reach the planet before anything, a
+// meteor in reach (it costs the planet life) before a flagship near the player
+// and fighters that are not on top of the player, a meteor out of reach after
+// a close fighter.
+TEST(AutopilotUrgency, ThePlanetsThreatsComeFirst) {
+    auto contact = [](VApKind kind, float distance, float to_planet = -1) {
+        CVApContact c;
+        c.kind = kind;
+        c.position = {0, 0, distance};
+        c.to_planet = to_planet;
+        return c;
+    };
+    const struct {
+        CVApContact more, less;
+    } kCases[] = {
+        {contact(VApKind::Flagship, 390, 60), contact(VApKind::Rocket, 20)},
+        {contact(VApKind::Flagship, 370, 200), contact(VApKind::Meteor, 100)},
+        {contact(VApKind::Meteor, 300), contact(VApKind::Fighter, 120)},
+        {contact(VApKind::Fighter, 20), contact(VApKind::Meteor, 300)},
+        {contact(VApKind::Meteor, 300), contact(VApKind::Flagship, 300, 300)},
+        {contact(VApKind::Fighter, 140), contact(VApKind::Meteor, 450)},
+    };
+    for (const auto& c : kCases)
+        EXPECT_GT(VApUrgency(c.more), VApUrgency(c.less))
+            << static_cast<int>(c.more.kind) << " against " << static_cast<int>(c.less.kind);
 }
 
 // The shot meets the target: |lead| = speed x t with lead = p + v t; a target

@@ -324,6 +324,30 @@ TEST_F(Fighters, AMeteorScoresOnlyWhenShotDown) {
     EXPECT_EQ(g_commands.mailbox("bonus"), nullptr);
 }
 
+// Both rock models take hits: a bolt through the meteor's centre is answered.
+TEST_F(Fighters, AMeteorOfEitherModelIsHitByABoltThroughIt) {
+    VSetPlanet({0, 0, 410}, 10);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        auto meteor = make_fighter(VFIGHTER_METEOR);
+        meteor->launch({0, 0, 100}, {0, 0, 400}, 2);
+        ASSERT_GE(meteor->update(kFrame), 0);
+        g_commands.clear();
+        CVLaserShot shot;
+        shot.origin = meteor->position - D3DXVECTOR3(0, 0, 20);
+        shot.direction = {0, 0, 1};
+        shot.damage = 0.1f;
+        shot.length = 40;
+        shot.source = VShotSource::Player;
+        shot.type = VSHOT_BOLT;
+        shot.number = 3;
+        VSendLaserShot(shot);
+        ASSERT_GE(meteor->update(kFrame), 0);
+        EXPECT_EQ(messages("fighter_hit0").size(), 1u)
+            << "model variant " << meteor->meteor_variant();
+        g_commands.clear();
+    }
+}
+
 TEST_F(Fighters, ARammingCraftHurtsThePlayerOnArrivalWithoutScore) {
     auto ram = make_fighter(VFIGHTER_RAMMING);
     ram->launch({0, 0, 10}, {0, 0, 0}, 5);

@@ -1,5 +1,8 @@
 #include "Halcyra/autopilot/VAutopilot.h"
 
+#include "Halcyra/enemies/VFighter.h"
+#include "Halcyra/enemies/VFlagship.h"
+
 #include "Halcyra/kit/VFighterList.h"
 #include "Halcyra/kit/VMessageFields.h"
 #include "Halcyra/kit/VShotMessage.h"
@@ -192,10 +195,10 @@ void CVAutopilot::gather(CVApWorld& world, float dt) {
     const D3DXMATRIX& m = g_graphics.view();
     world.view.up = D3DXVECTOR3(m.m[0][1], m.m[1][1], m.m[2][1]);
     world.zoom_value = std::max(200.0f, g_settings.weapon_value3);
-    // The weapon system publishes its laser's speed; beams (or nothing yet
-    // published) fall back to no lead and the bolts' speed.
-    const float speed = g_settings.weapon_value1;
-    world.shot_speed = speed >= 1000 ? 0 : (speed > 0 ? speed : 150);
+    // The weapon system publishes its laser's speed: 150 with bolts, 0 with
+    // beams, which reach their end at once (no lead), as before anything is
+    // published.
+    world.shot_speed = std::max(0.0f, g_settings.weapon_value1);
     world.field_on = field_on_;
     if (const CVMailbox* box = g_commands.mailbox("game_interface"))
         for (const CVCommand& message : *box) {
@@ -211,20 +214,34 @@ void CVAutopilot::gather(CVApWorld& world, float dt) {
     estimate_velocities(world, dt);
 }
 
+// The jump gate looks like a portal, not a ship: a player does not shoot at it
+// (it takes no hits).
+static bool IsJumpGate(const CVGameObject& object) {
+    const auto* flagship = dynamic_cast<const CVFlagship*>(&object);
+    return flagship && flagship->gate();
+}
+
+static bool IsMeteor(const CVGameObject& object) {
+    const auto* fighter = dynamic_cast<const CVFighter*>(&object);
+    return fighter && fighter->kind() == VFIGHTER_METEOR;
+}
+
 void CVAutopilot::gather_ships(CVApWorld& world) {
     g_fighter_list.for_each_active([&](CVGameObject& object) {
         CVApContact contact;
         const std::string& name = object.name();
         if (name == "fighter")
-            contact.kind = VApKind::Fighter;
+            contact.kind = IsMeteor(object) ? VApKind::Meteor : VApKind::Fighter;
         else if (name == "destroyer")
             contact.kind = VApKind::Destroyer;
-        else if (name == "flagship")
+        else if (name == "flagship" && !IsJumpGate(object))
             contact.kind = VApKind::Flagship;
         else
             return; // the backdrop's occluders
         const D3DXMATRIX& w = object.world_matrix();
         contact.position = D3DXVECTOR3(w.m[3][0], w.m[3][1], w.m[3][2]);
+        if (contact.kind == VApKind::Flagship)
+            contact.to_planet = VLength(contact.position - VPlanetPoint());
         contact.id = object.handle();
         contact.radius = BoxRadius(object);
         world.contacts.push_back(contact);

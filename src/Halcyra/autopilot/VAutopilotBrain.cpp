@@ -34,7 +34,8 @@ float SegmentDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
 }
 
 bool Hostile(VApKind kind) {
-    return kind == VApKind::Fighter || kind == VApKind::Destroyer || kind == VApKind::Flagship;
+    return kind == VApKind::Fighter || kind == VApKind::Destroyer || kind == VApKind::Flagship ||
+           kind == VApKind::Meteor;
 }
 
 } // namespace
@@ -94,7 +95,15 @@ float VApUrgency(const CVApContact& contact) {
         return d < 150 ? 50 + (150 - d) / 5 : std::max(1.0f, 20 - d / 100);
     case VApKind::Destroyer:
         return d < 400 ? 45 + (400 - d) / 20 : std::max(1.0f, 25 - d / 100);
+    case VApKind::Meteor:
+        // Each one that gets through costs the planet a share of its life; it
+        // passes by once, so it comes first while in reach.
+        return d < 380 ? 60 + (380 - d) / 20 : 10;
     case VApKind::Flagship:
+        // One that reaches the planet loses the level, and near the planet it
+        // is barely in reach: nothing comes before it.
+        if (contact.to_planet >= 0 && contact.to_planet < 250)
+            return 85 + (250 - contact.to_planet) / 10;
         // Near the player is near the planet it makes for.
         return d < 400 ? 55 + (400 - d) / 40 : std::max(1.0f, 30 - d / 100);
     case VApKind::Capsule:
@@ -199,7 +208,7 @@ CVApDecision CVAutopilotBrain::decide(const CVApWorld& world) {
         }
         // Far ships are easier to hit zoomed; close ones need the faster turns.
         bool far_ship = target->kind == VApKind::Destroyer || target->kind == VApKind::Flagship ||
-                        target->kind == VApKind::Fighter;
+                        target->kind == VApKind::Fighter || target->kind == VApKind::Meteor;
         if (!zoomed_ && far_ship && decision.distance > 190 && decision.aim_error < 0.15f)
             zoomed_ = true;
         else if (zoomed_ && (!far_ship || decision.distance < 160 || decision.aim_error > 0.4f))

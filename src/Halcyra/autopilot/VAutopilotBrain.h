@@ -28,7 +28,9 @@ struct CVApView {
     D3DXVECTOR3 up{0, 1, 0};
 };
 
-enum class VApKind : std::uint8_t { Fighter, Destroyer, Flagship, Rocket, Capsule };
+// A meteor is a fighter of the kind that flies at the planet (a player sees a
+// rock, not a ship).
+enum class VApKind : std::uint8_t { Fighter, Destroyer, Flagship, Rocket, Capsule, Meteor };
 
 // One thing in space the autopilot may aim at.
 struct CVApContact {
@@ -40,6 +42,8 @@ struct CVApContact {
     // Capsules: whether the display named it yet, and whether it hurts when shot.
     bool known = true;
     bool harmful = false;
+    // Flagships: how far it still has to the planet (-1 when not known).
+    float to_planet = -1;
 };
 
 // One enemy shot of the last frame (a segment; rockets are contacts as well).
