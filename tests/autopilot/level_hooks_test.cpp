@@ -22,8 +22,9 @@ namespace {
 class LevelHooks : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"VELOX_LEVEL", "VELOX_LAST_LEVEL", "VELOX_AUTOPILOT",
-                                 "VELOX_TIME_LIMIT", "VELOX_DIFFICULTY", "VELOX_NO_DRAW"})
+        for (const char* name :
+             {"VELOX_LEVEL", "VELOX_LAST_LEVEL", "VELOX_AUTOPILOT", "VELOX_TIME_LIMIT",
+              "VELOX_DIFFICULTY", "VELOX_NO_DRAW", "VELOX_AUTOPILOT_LEVELS"})
             unsetenv(name);
     }
     void TearDown() override { SetUp(); }
@@ -119,6 +120,27 @@ TEST_F(LevelHooks, AutopilotExitsAfterItsLevelAndOnTheTimeLimit) {
     VTraceLevelLost(6, 0);
     for (int i = 0; i < 200; ++i)
         EXPECT_TRUE(Frame(plain).empty());
+}
+
+// VELOX_AUTOPILOT_LEVELS narrows the levels the autopilot plays; a value it
+// cannot read leaves all sixteen.
+TEST_F(LevelHooks, TheAutopilotPlaysOnlyItsLevels) {
+    const struct {
+        const char* value;
+        int first, last;
+    } kCases[] = {{"2-4", 2, 4}, {"3", 3, 3},     {"16", 16, 16}, {"5-2", 1, 16},
+                  {"0", 1, 16},  {"1-17", 1, 16}, {"x", 1, 16},   {"2-", 1, 16}};
+    setenv("VELOX_AUTOPILOT", "1", 1);
+    for (const auto& c : kCases) {
+        setenv("VELOX_AUTOPILOT_LEVELS", c.value, 1);
+        CVTestHooks hooks;
+        for (int level = 1; level <= 16; ++level)
+            EXPECT_EQ(hooks.autopilot_plays(level), level >= c.first && level <= c.last)
+                << c.value << ", level " << level;
+    }
+    unsetenv("VELOX_AUTOPILOT");
+    setenv("VELOX_AUTOPILOT_LEVELS", "1-16", 1);
+    EXPECT_FALSE(CVTestHooks().autopilot_plays(1)) << "only with VELOX_AUTOPILOT=1";
 }
 
 } // namespace

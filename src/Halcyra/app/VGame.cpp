@@ -311,7 +311,7 @@ void VGame::game_mode_step() {
 void VGame::step() {
     poll_input();
     // The autopilot is an input source: its commands reach every entity this frame.
-    if (autopilot_)
+    if (autopilot_ && hooks_.autopilot_plays(g_settings.level + 1))
         autopilot_->update(g_frame_time);
     hooks_.on_frame(frame_count(), screen_flow_);
     update_entities();

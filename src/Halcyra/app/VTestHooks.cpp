@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -59,6 +60,20 @@ CVTestHooks::CVTestHooks() {
     }
     ends_seen_ = VLastLevelEnd().count; // only the ends from now on count
     autopilot_ = Switch("VELOX_AUTOPILOT");
+    if (const char* levels = Variable("VELOX_AUTOPILOT_LEVELS")) {
+        const std::string_view text(levels);
+        const std::size_t dash = text.find('-');
+        const std::string_view low = text.substr(0, dash);
+        const std::string_view high = dash == std::string_view::npos ? low : text.substr(dash + 1);
+        int first = 0, last = 0;
+        if (VParseIntInRange(low, 1, kLevelCount, first) &&
+            VParseIntInRange(high, first, kLevelCount, last)) {
+            autopilot_first_ = first;
+            autopilot_last_ = last;
+        } else {
+            VTraceBadValue("VELOX_AUTOPILOT_LEVELS", levels);
+        }
+    }
     no_draw_ = Switch("VELOX_NO_DRAW");
     const char* level = Variable("VELOX_LEVEL");
     if (!level)

@@ -14,6 +14,8 @@
 //       "game_loaded" with ("change_game_mode", "start_game", ""). A value out
 //       of range is traced and the hook stays off.
 //   VELOX_AUTOPILOT=1  the autopilot plays (autopilot/VAutopilot.h);
+//   VELOX_AUTOPILOT_LEVELS=A-B or N  it plays only these levels (1 .. 16) and
+//       leaves the others to the player's devices;
 //   VELOX_NO_DRAW=1    frames run without drawing (the device only drops the
 //                      frame's lists);
 //   VELOX_LAST_LEVEL=M (with VELOX_LEVEL, M >= N): plays on after each level
@@ -47,6 +49,10 @@ public:
     int difficulty() const { return difficulty_; }
     int last_level() const { return last_level_; } // 0: the game does not exit by itself
     bool autopilot() const { return autopilot_; }
+    // Whether the autopilot plays level `level` (1 .. 16).
+    bool autopilot_plays(int level) const {
+        return autopilot_ && level >= autopilot_first_ && level <= autopilot_last_;
+    }
     bool no_draw() const { return no_draw_; }
 
 private:
@@ -62,6 +68,7 @@ private:
     int last_level_ = 0;
     float time_limit_ = 0;
     bool autopilot_ = false;
+    int autopilot_first_ = 1, autopilot_last_ = 16;
     bool no_draw_ = false;
     bool logo_skipped_ = false;
     enum class Stage { Off, Start, WaitLoaded, Playing, Pause, Done } stage_ = Stage::Off;
