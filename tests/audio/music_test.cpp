@@ -5,6 +5,7 @@
 #include "Velox/core/VTrace.h"
 #include "Velox/sys/VApplication.h"
 #include "audio_fixtures.h"
+#include "engine_state.h"
 #include "test_util.h"
 
 #include <AL/al.h>
@@ -115,7 +116,7 @@ TEST_F(MusicTest, MissingOrDamagedTrackLeavesThePlayerEmpty) {
 }
 
 TEST_F(MusicTest, ReloadKeepsThePlayingFlagAndVolumeFollowsTheLaw) {
-    CVSettings saved = g_settings;
+    CVEngineStateScope state;
     g_settings.music_volume = 0.5f;
     ASSERT_EQ(music_.load_track("long.mp3", true), S_OK);
     EXPECT_EQ(music_.attenuation(), -437);
@@ -127,7 +128,6 @@ TEST_F(MusicTest, ReloadKeepsThePlayingFlagAndVolumeFollowsTheLaw) {
     EXPECT_TRUE(music_.running());
     music_.set_volume(0.0f);
     EXPECT_EQ(music_.attenuation(), -7000);
-    g_settings = saved;
 }
 
 TEST_F(MusicTest, TheDecodingThreadLeavesTheMainThreadsMixerErrorsAlone) {

@@ -8,6 +8,7 @@
 #include "Velox/core/VTrace.h"
 #include "Velox/sys/VApplication.h"
 #include "audio_fixtures.h"
+#include "engine_state.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -35,18 +36,14 @@ TEST(VolumeLaw, HundredthsOfADecibel) {
 class SoundTest : public testing::Test {
 protected:
     void SetUp() override {
-        saved_ = g_settings;
         g_last_time_scale = 1.0f;
         folder_.write("Velox/Sounds/laser.wav", ToneWave(0.05));
         folder_.write("Velox/Sounds/Long.wav", ToneWave(1.0));
         ASSERT_EQ(audio_.init(nullptr), S_OK);
     }
-    void TearDown() override {
-        g_settings = saved_;
-        g_last_time_scale = 1.0f;
-    }
+    void TearDown() override { g_last_time_scale = 1.0f; }
 
-    CVSettings saved_;
+    CVEngineStateScope state_;
     CVTempDir folder_{true};
     CVAudio audio_;
 };

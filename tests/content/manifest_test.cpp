@@ -8,6 +8,7 @@
 
 #include "../data/archive_image.h"
 #include "content_checks.h"
+#include "engine_state.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST_F(GameDirectory, HoldsEveryListedFile) {
 TEST(ShippedSettings, AreTheDefaultsAt1024x768Windowed) {
     const fs::path shipped = fs::path(VELOX_SOURCE_DIR) / "data" / "Velox.cfg";
     ASSERT_TRUE(fs::exists(shipped));
-    const CVSettings saved = g_settings;
+    CVEngineStateScope state;
     g_settings = CVSettings();
     g_settings.screen_width = 1024;
     g_settings.screen_height = 768;
@@ -139,7 +140,6 @@ TEST(ShippedSettings, AreTheDefaultsAt1024x768Windowed) {
     ASSERT_GE(ReadConfig(shipped.string()), 0);
     const bool windowed_1024 = g_settings.screen_width == 1024 && g_settings.screen_height == 768 &&
                                !g_settings.full_screen;
-    g_settings = saved;
     EXPECT_TRUE(windowed_1024);
     EXPECT_EQ(ReadWholeFile(shipped), expected);
 }

@@ -13,6 +13,7 @@
 #include "Velox/scene/VMesh.h"
 
 #include "content_checks.h"
+#include "engine_state.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -398,7 +399,6 @@ TEST_F(Checks, SkyBoxAndCloudLayoutsAreFollowedLineByLine) {
 class OnDevice : public InGameDirectory {
 protected:
     void SetUp() override {
-        saved_ = g_settings;
         // The device loads its post effects at creation, from the game directory.
         InGameDirectory::SetUp();
         if (std::string why = device_.open("content", 64, 64); !why.empty())
@@ -408,7 +408,6 @@ protected:
         if (!previous_.empty())
             InGameDirectory::TearDown();
         device_.close();
-        g_settings = saved_;
     }
     // The effects of the current game directory that do not compile cleanly.
     static std::vector<std::string> BrokenEffects() {
@@ -424,7 +423,7 @@ protected:
         return broken;
     }
     CVTestDevice device_;
-    CVSettings saved_;
+    CVEngineStateScope state_;
 };
 
 TEST_F(OnDevice, EveryEffectCompiles) {

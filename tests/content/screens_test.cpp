@@ -9,6 +9,7 @@
 #include "Velox/ui/VFont.h"
 #include "Velox/ui/VInterface.h"
 #include "Velox/ui/VInterfaceLoader.h"
+#include "engine_state.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,6 @@ protected:
         ClearStrings();
         fs::current_path(previous_);
     }
-    void TearDown() override { g_settings = saved_; }
 
     std::unique_ptr<CVInterface> load(const SResolution& r, const char* file) {
         g_settings.screen_width = r.width;
@@ -76,7 +76,7 @@ protected:
     }
 
     CVNamesOnly services_;
-    CVSettings saved_ = g_settings;
+    CVEngineStateScope state_;
     static inline fs::path previous_;
 };
 

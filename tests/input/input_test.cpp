@@ -6,6 +6,7 @@
 #include "Velox/sys/VApplication.h"
 #include "Velox/sys/VInput.h"
 #include "Velox/sys/VScancodes.h"
+#include "engine_state.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -31,7 +32,6 @@ class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        saved_ = g_settings;
         g_settings.screen_width = 1024;
         g_settings.screen_height = 768;
         g_settings.mouse = 0.5f;
@@ -44,7 +44,6 @@ protected:
         input_.set_actions(table);
     }
     void TearDown() override {
-        g_settings = saved_;
         g_commands.clear();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -85,7 +84,7 @@ protected:
         return out;
     }
 
-    CVSettings saved_;
+    CVEngineStateScope state_;
     CVInput input_;
 };
 

@@ -7,6 +7,7 @@
 #include "Velox/core/VFrameClock.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/sys/VInput.h"
+#include "engine_state.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@ class Hotplug : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-        saved_ = g_settings;
         g_settings.screen_width = 1024;
         g_settings.screen_height = 768;
         g_settings.mouse = 0.5f;
@@ -35,7 +35,6 @@ protected:
     void TearDown() override {
         if (index_ >= 0)
             SDL_JoystickDetachVirtual(index_);
-        g_settings = saved_;
         g_commands.clear();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -85,7 +84,7 @@ protected:
         SDL_JoystickSetVirtualAxis(stick, 0, 32767);
     }
 
-    CVSettings saved_;
+    CVEngineStateScope state_;
     CVInput input_;
     int index_ = -1;
 };

@@ -6,6 +6,7 @@
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/ui/VInterface.h"
+#include "engine_state.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +49,7 @@ private:
 class InterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override { g_commands.clear(); }
-    void TearDown() override {
-        g_settings = saved_;
-        g_commands.clear();
-    }
+    void TearDown() override { g_commands.clear(); }
     void set_scale(float sx, float sy) {
         g_settings.interface_scale_x = sx;
         g_settings.interface_scale_y = sy;
@@ -66,7 +64,7 @@ protected:
     }
 
     CVRecordingServices services_;
-    CVSettings saved_ = g_settings;
+    CVEngineStateScope state_;
 };
 
 // A font file whose 160 glyphs are all `glyph` pixels wide, with cells x by y

@@ -3,6 +3,7 @@
 #include "Halcyra/app/VLauncherOptions.h"
 
 #include "Velox/core/VSettings.h"
+#include "engine_state.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,14 @@ using Box = CVOptionBox;
 class LauncherOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = g_settings;
         caps_.multisample = true;
         caps_.quality_count = 3;
         caps_.max_anisotropy = 4;
         caps_.modes = {
             {600, 800, 16}, {768, 1024, 16}, {600, 800, 32}, {768, 1024, 32}, {1024, 1280, 32}};
     }
-    void TearDown() override { g_settings = saved_; }
 
-    CVSettings saved_;
+    CVEngineStateScope state_;
     CVHardwareCaps caps_;
 };
 

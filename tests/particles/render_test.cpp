@@ -13,6 +13,7 @@
 #include "Velox/render/VTextureManager.h"
 #include "Velox/scene/VParticles.h"
 #include "Velox/scene/VRibbonTrail.h"
+#include "engine_state.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -91,18 +92,14 @@ std::vector<std::uint8_t> TrailTexture() {
 class Screenshot : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = g_settings;
         g_settings.tails = true;
         if (std::string why = device_.open("particles", kWidth, kHeight); !why.empty())
             VELOX_NO_GL_DEVICE(why);
     }
-    void TearDown() override {
-        device_.close();
-        g_settings = saved_;
-    }
+    void TearDown() override { device_.close(); }
 
     CVTestDevice device_;
-    CVSettings saved_;
+    CVEngineStateScope state_;
 };
 
 // Largest channel difference per pixel, summarised.

@@ -10,6 +10,7 @@
 #include "test_util.h"
 
 #include "Velox/scene/VGeometryCache.h"
+#include "engine_state.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -41,7 +42,6 @@ struct Pixel {
 class Image : public ::testing::Test {
 protected:
     Image() : dir_(true) {
-        saved_ = g_settings;
         CopyEngineEffects(dir_);
         dir_.write("Velox/Textures/red.png", SolidPng(8, 8, 255, 0, 0));
         dir_.write("Velox/Textures/blue.png", SolidPng(8, 8, 0, 0, 255));
@@ -64,7 +64,6 @@ protected:
             SDL_DestroyWindow(window_);
         // The video subsystem stays up: unloading the GL driver would hide the
         // names of its own allocations from the leak checker's suppressions.
-        g_settings = saved_;
         g_commands.clear();
     }
     // Creates the device with the current settings.
@@ -112,7 +111,7 @@ protected:
     }
 
     CVTempDir dir_;
-    CVSettings saved_;
+    CVEngineStateScope state_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<CVGraphics> graphics_;
 };
