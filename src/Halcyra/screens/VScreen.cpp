@@ -21,7 +21,7 @@ Status CVScreen::init() {
     loaded.reset();
     set_state("normal");
     for (int i = 0; i < static_cast<int>(decorations_.size()); ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "s%d", i + 1);
         decorations_[i] = element(name);
     }

@@ -42,10 +42,9 @@ void ParseStrings(const void* data, std::size_t size) {
         g_strings[key] = text;
     }
     for (int level = 1; level <= 16; ++level) {
-        char name[16], number[16];
-        std::snprintf(name, sizeof name, "level%d", level);
+        char number[16];
         std::snprintf(number, sizeof number, "%03d", level);
-        g_strings[name] = number;
+        g_strings["level" + std::to_string(level)] = number;
     }
 }
 
