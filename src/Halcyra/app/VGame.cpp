@@ -15,6 +15,7 @@
 #include "Velox/render/VGraphics.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -150,11 +151,14 @@ void VGame::poll_input() {
 }
 
 void VGame::draw_frame() {
+    draw_seconds_ = 0;
     if (!rendering_) {
         g_graphics.skip_frame();
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     Status drawn = g_graphics.render_frame();
+    draw_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (Failed(drawn))
         VELOX_TRACE_ERROR(drawn);
 }

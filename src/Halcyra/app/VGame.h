@@ -71,6 +71,9 @@ public:
     // Benchmarks and tests of the loop switch the drawing off (VELOX_NO_DRAW=1
     // does too): the device then only drops the frame's lists.
     void set_rendering(bool on) { rendering_ = on; }
+    // Wall time the last frame spent drawing and presenting, in seconds (0 for
+    // a frame without drawing): the benchmark's logic time is the rest.
+    double draw_seconds() const { return draw_seconds_; }
 
     CVGameInterface* screen_flow() const { return screen_flow_; }
     CVSpaceCamera* menu_camera() const { return menu_camera_; }
@@ -112,5 +115,6 @@ private:
     CVMission* mission_ = nullptr;
     std::unique_ptr<CVExplosionManager> explosions_;
     bool rendering_ = true;
+    double draw_seconds_ = 0;
     bool exit_pending_ = false;
 };
