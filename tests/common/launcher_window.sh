@@ -3,9 +3,10 @@
 
 # Waits for the start dialog of the game started as PID and gives it the keyboard.
 await_dialog() {
-    local pid=$1
+    local pid=$1 deadline=$((SECONDS + 90))
     wid=
-    for _ in $(seq 300); do
+    # Time-based: on a loaded machine each search itself takes a while.
+    while [ $SECONDS -lt $deadline ]; do
         wid=$(xdotool search --onlyvisible --name '^Halcyra$' 2>/dev/null | head -1)
         [ -n "$wid" ] && break
         kill -0 "$pid" 2>/dev/null || fail "the launcher ended before its window appeared"
