@@ -2,7 +2,6 @@
 
 #include "Halcyra/enemies/VFighter.h"
 #include "Halcyra/enemies/VFlagship.h"
-
 #include "Halcyra/kit/VFighterList.h"
 #include "Halcyra/kit/VMessageFields.h"
 #include "Halcyra/kit/VShotMessage.h"
@@ -237,7 +236,7 @@ void CVAutopilot::gather_ships(CVApWorld& world) {
         else if (name == "flagship" && !IsJumpGate(object))
             contact.kind = VApKind::Flagship;
         else
-            return; // the backdrop's occluders
+            return; // the jump gate and the backdrop's occluders
         const D3DXMATRIX& w = object.world_matrix();
         contact.position = D3DXVECTOR3(w.m[3][0], w.m[3][1], w.m[3][2]);
         if (contact.kind == VApKind::Flagship)

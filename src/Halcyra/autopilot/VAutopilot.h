@@ -16,7 +16,8 @@
 //
 // It reads what a player sees: the view the screen shows (the graphics
 // device's camera), the ships of the shared fighter list by their object
-// names ("fighter", "destroyer", "flagship"), the enemy shots on
+// names ("fighter", "destroyer", "flagship"; a meteor and the jump gate by the
+// kind their models show), the enemy shots on
 // "enemy_lasers", the capsules on the radar ("space_map", "bonus") and their
 // names on the display's markers ("game_interface", "target_fighter3"), the
 // zoom value and laser speed the weapon system publishes. It acts only while
