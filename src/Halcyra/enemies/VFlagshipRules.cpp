@@ -27,10 +27,6 @@ bool Due(float& timer, float interval) {
     return true;
 }
 
-float AngleBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    return VAngleBetween(&a, &b);
-}
-
 } // namespace
 
 void CVFlagshipFlight::launch(const D3DXVECTOR3& at, const D3DXVECTOR3& direction, int mode) {
@@ -44,7 +40,7 @@ void CVFlagshipFlight::launch(const D3DXVECTOR3& at, const D3DXVECTOR3& directio
     D3DXVec3Cross(&axis, &nose, &forward);
     orientation = D3DXMATRIX::Identity();
     if (D3DXVec3LengthSq(&axis) > 1e-10f)
-        D3DXMatrixRotationAxis(&orientation, &axis, AngleBetween(nose, forward));
+        D3DXMatrixRotationAxis(&orientation, &axis, VAngleBetween(nose, forward));
     else if (forward.x > 0)
         D3DXMatrixRotationY(&orientation, D3DX_PI);
     const D3DXVECTOR3 right(0, 0, 1);
@@ -65,13 +61,13 @@ void CVFlagshipFlight::update(float dt, const D3DXVECTOR3& planet, const D3DXVEC
     const D3DXVECTOR3 goal = VFlagshipGoal(attack_mode, planet);
     const D3DXVECTOR3 to_eye = eye - position;
     const float eye_distance = D3DXVec3Length(&to_eye);
-    const float angle = AngleBetween(forward, steer);
+    const float angle = VAngleBetween(forward, steer);
     if (std::fabs(angle) > kTurnSlack && dt > 0) {
         D3DXVECTOR3 axis;
         D3DXVec3Cross(&axis, &forward, &steer);
+        // Straight behind: any turn will do.
         if (D3DXVec3LengthSq(&axis) < 1e-10f)
-            axis = VNormalized(D3DXVECTOR3(0, 1, 0) -
-                               forward * forward.y); // straight behind: any turn
+            axis = VNormalized(D3DXVECTOR3(0, 1, 0) - forward * forward.y);
         const float r = current_speed > 0 ? target_speed / current_speed : 10.0f;
         const float step = std::min(angle, dt * r * turn_rate);
         D3DXMATRIX turn;
@@ -92,7 +88,7 @@ void CVFlagshipFlight::update(float dt, const D3DXVECTOR3& planet, const D3DXVEC
         }
         if (eye_distance < kBreakOffNear) {
             const D3DXVECTOR3 away = VNormalized(to_eye);
-            steer = AngleBetween(side, away) > AngleBetween(-side, away) ? side : -side;
+            steer = VAngleBetween(side, away) > VAngleBetween(-side, away) ? side : -side;
             turn_rate = kTurnRate;
         }
         if (current_speed < target_speed * 4.0f / 3.0f)

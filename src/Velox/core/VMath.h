@@ -184,6 +184,9 @@ inline D3DXMATRIX VTranslation(const D3DXVECTOR3& p) {
 // Angle between two unit vectors: the arc cosine of their dot product, with the
 // dot product clamped to [-1, 1] so rounding never gives NaN.
 float VAngleBetween(const D3DXVECTOR3* a, const D3DXVECTOR3* b);
+inline float VAngleBetween(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return VAngleBetween(&a, &b);
+}
 
 // Exact and epsilon comparisons for tests and callers that need them.
 bool VNearlyEqual(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float epsilon = 1e-5f);
