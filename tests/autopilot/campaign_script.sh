@@ -23,7 +23,7 @@ if [ "$VELOX_LEVEL" = 2 ] && [ ! -e "$FAKE_ENV.guard" ]; then
 fi
 echo "test hook: level $VELOX_LEVEL, difficulty $VELOX_DIFFICULTY" > "$t"
 if [ -n "${VELOX_LAST_LEVEL:-}" ]; then # one game through levels 1 and 2
-    printf 'level 1 started\nlevel 1 won, score 100\ntest hook: level 1 over after 9 frames, 0.15 s, rss 50 kB, peak 3072 kB\n' >> "$t"
+    printf 'level 1 started\nlevel 1 won, score 100\ntest hook: level 1 over after 9 frames, 0.15 s, rss 50 kB, peak 3072 kB, heap 20 kB\n' >> "$t"
     printf 'level 2 started\nlevel 2 lost, score 0\ntest hook: level 2 over after 5 frames, 0.08 s, rss 60 kB, peak 4096 kB\n' >> "$t"
     exit 0
 fi

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string_view>
 
 namespace {
@@ -46,6 +47,12 @@ void ReadMemory(long& rss, long& peak) {
             peak = std::strtol(line + 6, nullptr, 10);
     }
     std::fclose(status);
+}
+
+// Bytes the allocator has handed out and not had back, in kB.
+long HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 } // namespace
@@ -185,9 +192,10 @@ void CVTestHooks::watch_level(std::int64_t frame) {
         long rss = 0, peak = 0;
         ReadMemory(rss, peak);
         const int number = end.level_index + 1;
-        Trace("test hook: level %d over after %ld frames, %.2f s, rss %ld kB, peak %ld kB\n",
+        Trace("test hook: level %d over after %ld frames, %.2f s, rss %ld kB, peak %ld kB, heap "
+              "%ld kB\n",
               number, static_cast<long>(frame - level_frame_), static_cast<double>(seconds), rss,
-              peak);
+              peak, HeapInUse());
         level_ = number + 1;
         level_frame_ = frame;
         level_time_ = g_total_time;

@@ -108,20 +108,40 @@ void CompressDxt5(const std::vector<std::uint8_t>& rgba, int w, int h,
         }
 }
 
+// Uploads the picture with its whole mip chain. With `immutable` the chain is
+// allocated once (glTexStorage2D) and each level copied into it: a driver that
+// keeps system-memory textures (llvmpipe) otherwise holds every level uploaded
+// one by one in a buffer of its own beside the finished texture, 1.75 times the
+// memory in all.
 GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool dxt5,
-              int& levels) {
+              bool immutable, int& levels) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    int count = 1;
+    for (int w = width, h = height; w > 1 || h > 1; w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+        ++count;
+    if (immutable)
+        glTexStorage2D(GL_TEXTURE_2D, count, dxt5 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_RGBA8,
+                       width, height);
     std::vector<std::uint8_t> level = rgba, next, compressed;
     int w = width, h = height;
     levels = 0;
     for (;;) {
         if (dxt5) {
             CompressDxt5(level, w, h, compressed);
-            glCompressedTexImage2D(GL_TEXTURE_2D, levels, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, w, h, 0,
-                                   static_cast<GLsizei>(compressed.size()), compressed.data());
+            if (immutable)
+                glCompressedTexSubImage2D(
+                    GL_TEXTURE_2D, levels, 0, 0, w, h, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
+                    static_cast<GLsizei>(compressed.size()), compressed.data());
+            else
+                glCompressedTexImage2D(GL_TEXTURE_2D, levels, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, w,
+                                       h, 0, static_cast<GLsizei>(compressed.size()),
+                                       compressed.data());
+        } else if (immutable) {
+            glTexSubImage2D(GL_TEXTURE_2D, levels, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                            level.data());
         } else {
             glTexImage2D(GL_TEXTURE_2D, levels, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          level.data());
@@ -146,7 +166,9 @@ GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool
 } // namespace
 
 CVTextureManager::CVTextureManager()
-    : compression_supported_(epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {}
+    : compression_supported_(epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")),
+      immutable_storage_(epoxy_gl_version() >= 42 ||
+                         epoxy_has_gl_extension("GL_ARB_texture_storage")) {}
 
 CVTextureManager::~CVTextureManager() {
     for (auto& [name, texture] : textures_)
@@ -190,7 +212,7 @@ CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool f
         fallback_traced_ = true;
     }
     int levels = 0;
-    texture->id = Upload(rgba, width, height, texture->compressed, levels);
+    texture->id = Upload(rgba, width, height, texture->compressed, immutable_storage_, levels);
     if (g_settings.low_tex && !full_detail && levels > 1) {
         texture->base_level = 1;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1);
@@ -215,7 +237,7 @@ CVTexture* CVTextureManager::create_rgba(std::string_view name, int width, int h
     texture->height = height;
     int levels = 0;
     texture->id = Upload(std::vector<std::uint8_t>(rgba, rgba + std::size_t(width) * height * 4),
-                         width, height, false, levels);
+                         width, height, false, immutable_storage_, levels);
     glBindTexture(GL_TEXTURE_2D, 0);
     CVTexture* raw = texture.get();
     if (auto old = textures_.find(key); old != textures_.end()) {

@@ -61,6 +61,7 @@ private:
     CVNameMap<std::unique_ptr<CVTexture>> textures_;
     CVNameMap<bool> failed_;
     bool compression_supported_ = false;
+    bool immutable_storage_ = false; // glTexStorage2D available
     bool fallback_traced_ = false;
 };
 
