@@ -8,9 +8,10 @@ void CVComponent::set_parent_matrix(const D3DXMATRIX& parent) {
     box_.set_parent_matrix(world_);
 }
 
-CVGameObject::CVGameObject(std::string name) : name_(std::move(name)) {
-    components_.reserve(128);
-}
+// The component table grows as parts are added: most objects have a handful,
+// and a table sized for a hundred names up front cost 1 kB for each of the
+// thousands of objects a level holds.
+CVGameObject::CVGameObject(std::string name) : name_(std::move(name)) {}
 
 std::unique_ptr<CVGameObject> CVGameObject::clone() const {
     auto copy = std::make_unique<CVGameObject>(name_);
