@@ -389,6 +389,22 @@ TEST_F(SpaceCamera, TheCockpitShieldIsReplacedAndFlashesOnHits) {
     EXPECT_FLOAT_EQ(material->alpha, 255 - 255 * 0.02f) << "flashed, fading at 255 per second";
 }
 
+TEST_F(SpaceCamera, AFadedOutShieldIsNotDrawnUntilItsNextFlash) {
+    const auto shields = PartsNamed(*camera_->frame_model(), "shield");
+    ASSERT_EQ(shields.size(), 1u);
+    Frame();
+    EXPECT_FALSE(shields[0]->visible) << "alpha 0 and not rising: nothing to draw";
+    g_commands.send("space_camera", "damage", "", 0);
+    Frame();
+    EXPECT_TRUE(shields[0]->visible) << "flashing";
+    for (int i = 0; i < 48; ++i)
+        Frame();
+    EXPECT_TRUE(shields[0]->visible) << "still fading: 255 per second, 0.02 s a frame";
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_FALSE(shields[0]->visible) << "faded out again";
+}
+
 TEST_F(SpaceCamera, RammingDamageAndGodMode) {
     const struct {
         bool god, three;

@@ -233,6 +233,25 @@ void CVSpaceCamera::read_bonuses_and_keys() {
                 switch_permanent_field(!permanent_on_);
 }
 
+void CVSpaceCamera::hide_faded_shields() {
+    // A shield film whose fade has gone out (alpha 0, not rising) adds nothing
+    // to the picture, yet the canopy's film and the permanent field cover the
+    // whole screen: drawing them cost two full-screen layers a frame. Each is
+    // hidden until its next flash or fade-in (hidden parts are also left out
+    // of ray tests, as the lens-flare test of the canopy).
+    auto show_while_lit = [](CVGameObject* model) {
+        CVDrawable* part = model ? VFindDrawable(*model, "shield") : nullptr;
+        const auto* material =
+            part ? dynamic_cast<const CVMovingTexEffect*>(part->material()) : nullptr;
+        if (material && material->alpha_animation)
+            part->visible = material->alpha > 0 || material->alpha_rate > 0;
+    };
+    show_while_lit(cockpit_.get());
+    show_while_lit(chase_.get());
+    for (Field* field : {&fields_[0], &fields_[1], &fields_[2], &permanent_})
+        show_while_lit(field->model.get());
+}
+
 void CVSpaceCamera::draw_fields(float dt) {
     D3DXMATRIX quarter;
     D3DXMatrixRotationY(&quarter, D3DX_PI / 2);

@@ -217,6 +217,7 @@ Status CVSpaceCamera::update_game(float dt) {
     Status status = hand_over_view(dt);
     if (Failed(status))
         return status;
+    hide_faded_shields();
     place_frames(dt);
     check_lens_flare();
     send_target_position();

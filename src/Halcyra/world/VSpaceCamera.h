@@ -136,6 +136,7 @@ private:
     void advance_shakes(float dt);
     void compute_drawn_view(float dt);
     Status hand_over_view(float dt);
+    void hide_faded_shields();
     void place_frames(float dt);
     void check_lens_flare();
     void send_target_position() const;
