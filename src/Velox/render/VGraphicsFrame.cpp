@@ -126,9 +126,29 @@ void PackStream(std::vector<CVGraphics::Entry>& list, CVRenderBackend& b) {
 
 // Groups a list by effect; opaque lists also by first texture within an effect
 // (their order does not change the picture; translucent ones keep theirs).
+// Whether every pass of an effect leaves the depth buffer alone (the sky).
+bool WritesNoDepth(const CVEffect* effect) {
+    if (!effect || effect->passes.empty())
+        return false;
+    for (const CVEffectPass& pass : effect->passes)
+        if (pass.states.depth_write != 0)
+            return false;
+    return true;
+}
+
+// Groups a list by effect (and opaque parts by texture within an effect).
+// Opaque parts that write no depth go after those that do: the sky lies behind
+// the whole scene, so the depth test then skips the sky wherever a planet, a
+// ship or a stone covers it, and the picture is the same.
 void SortByEffect(std::vector<CVGraphics::Entry>& list, bool translucent) {
     std::stable_sort(list.begin(), list.end(),
                      [translucent](const CVGraphics::Entry& a, const CVGraphics::Entry& b) {
+                         if (!translucent && a.effect != b.effect) {
+                             const bool late_a = WritesNoDepth(a.effect);
+                             const bool late_b = WritesNoDepth(b.effect);
+                             if (late_a != late_b)
+                                 return late_b;
+                         }
                          if (a.effect != b.effect || translucent)
                              return std::less<const CVEffect*>()(a.effect, b.effect);
                          return std::less<const CVTexture*>()(a.part->texture(0),
