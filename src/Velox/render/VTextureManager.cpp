@@ -125,12 +125,15 @@ GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool
     if (immutable)
         glTexStorage2D(GL_TEXTURE_2D, count, dxt5 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_RGBA8,
                        width, height);
-    std::vector<std::uint8_t> level = rgba, next, compressed;
+    // The picture itself is the largest level; the smaller ones are built in
+    // two buffers taken in turn.
+    const std::vector<std::uint8_t>* level = &rgba;
+    std::vector<std::uint8_t> halves[2], compressed;
     int w = width, h = height;
     levels = 0;
     for (;;) {
         if (dxt5) {
-            CompressDxt5(level, w, h, compressed);
+            CompressDxt5(*level, w, h, compressed);
             if (immutable)
                 glCompressedTexSubImage2D(
                     GL_TEXTURE_2D, levels, 0, 0, w, h, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
@@ -141,17 +144,18 @@ GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool
                                        compressed.data());
         } else if (immutable) {
             glTexSubImage2D(GL_TEXTURE_2D, levels, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
-                            level.data());
+                            level->data());
         } else {
             glTexImage2D(GL_TEXTURE_2D, levels, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         level.data());
+                         level->data());
         }
         ++levels;
         if (w == 1 && h == 1)
             break;
         int nw = 0, nh = 0;
-        HalveLevel(level, w, h, next, nw, nh);
-        level.swap(next);
+        std::vector<std::uint8_t>& next = halves[levels % 2];
+        HalveLevel(*level, w, h, next, nw, nh);
+        level = &next;
         w = nw;
         h = nh;
     }
