@@ -47,12 +47,7 @@ void CVBoundingBox::recompute(const D3DXMATRIX& m) {
                           center_.z + kSigns[i][2] * half_.z, 1);
         D3DXVec4Transform(&corners_[i], &local, &m);
     }
-    for (int i = 0; i < 6; ++i) {
-        D3DXVECTOR3 a = corners_[kPlaneCorners[i][0]].xyz();
-        D3DXVECTOR3 b = corners_[kPlaneCorners[i][1]].xyz();
-        D3DXVECTOR3 c = corners_[kPlaneCorners[i][2]].xyz();
-        D3DXPlaneFromPoints(&planes_[i], &a, &b, &c);
-    }
+    planes_built_ = false;
     min_ = max_ = corners_[0].xyz();
     for (int i = 1; i < 8; ++i) {
         min_ = {std::min(min_.x, corners_[i].x), std::min(min_.y, corners_[i].y),
@@ -61,6 +56,18 @@ void CVBoundingBox::recompute(const D3DXMATRIX& m) {
                 std::max(max_.z, corners_[i].z)};
     }
     merged_ = false;
+}
+
+void CVBoundingBox::build_planes() const {
+    if (planes_built_)
+        return;
+    for (int i = 0; i < 6; ++i) {
+        D3DXVECTOR3 a = corners_[kPlaneCorners[i][0]].xyz();
+        D3DXVECTOR3 b = corners_[kPlaneCorners[i][1]].xyz();
+        D3DXVECTOR3 c = corners_[kPlaneCorners[i][2]].xyz();
+        D3DXPlaneFromPoints(&planes_[i], &a, &b, &c);
+    }
+    planes_built_ = true;
 }
 
 void CVBoundingBox::merge(const CVBoundingBox& other) {
@@ -81,6 +88,7 @@ void CVBoundingBox::set_parent_matrix(const D3DXMATRIX& parent) {
 
 bool CVBoundingBox::ray_hit(const D3DXVECTOR4& origin, const D3DXVECTOR4& direction, float& t_max,
                             D3DXVECTOR4& hit_point, D3DXPLANE& hit_plane) const {
+    build_planes();
     D3DXVECTOR3 o = origin.xyz(), dir = direction.xyz();
     for (int i = 0; i < 6; ++i) {
         const D3DXPLANE& plane = planes_[i];

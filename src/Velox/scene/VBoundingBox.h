@@ -5,7 +5,9 @@
 // eight corners in world space, orders them
 //   0 (-,-,-) 1 (+,-,-) 2 (+,+,-) 3 (-,+,-) 4 (-,-,+) 5 (+,-,+) 6 (+,+,+) 7 (-,+,+)
 // and builds the six face planes with their normals pointing into the box, so
-// only a ray that enters the box from outside can hit it.
+// only a ray that enters the box from outside can hit it. The planes are built
+// when first asked for after a recompute: most boxes move every frame and are
+// never hit by a ray.
 #pragma once
 
 #include "Velox/core/VMath.h"
@@ -34,7 +36,10 @@ public:
     const D3DXVECTOR4& center() const { return center_; }
     const D3DXVECTOR4& half_extents() const { return half_; }
     const D3DXVECTOR4& corner(int i) const { return corners_[i]; }
-    const D3DXPLANE& plane(int i) const { return planes_[i]; }
+    const D3DXPLANE& plane(int i) const {
+        build_planes();
+        return planes_[i];
+    }
     const D3DXVECTOR3& world_min() const { return min_; }
     const D3DXVECTOR3& world_max() const { return max_; }
     const D3DXMATRIX& local_matrix() const { return local_; }
@@ -42,6 +47,8 @@ public:
     bool merged() const { return merged_; }
 
 private:
+    void build_planes() const;
+
     D3DXVECTOR4 center_{0, 0, 0, 1};
     D3DXVECTOR4 half_{1, 1, 1, 1};
     D3DXMATRIX local_ = D3DXMATRIX::Identity();
@@ -49,5 +56,6 @@ private:
     D3DXVECTOR3 min_, max_;
     bool merged_ = false;
     D3DXMATRIX world_ = D3DXMATRIX::Identity();
-    D3DXPLANE planes_[6];
+    mutable D3DXPLANE planes_[6];
+    mutable bool planes_built_ = false;
 };
