@@ -5,6 +5,8 @@
 //                                       of the first frame with the main menu up
 //                                       (launcher skipped, the logo skipped with
 //                                       a key as a player may)
+//   level_start_ms                      the frame that builds the level: the
+//                                       longest frame from the menu to the game
 //   game_frame_1024x768_ms              median wall time of a frame over the
 //                                       busiest 30 s of the level (the 30 s of
 //                                       game time whose frames took longest),
@@ -156,8 +158,18 @@ int RunGame(bool all_effects, double since) {
                    !(game->screen_flow() && game->screen_flow()->menus_ready())) {
             }
             const double start_to_menu = (VWallSeconds() - since) * 1000.0;
+            // The level is built inside one frame of the loading screen: the
+            // longest frame from the menu to the game (the fades around it are
+            // the screen flow's own timing, not loading work).
             frames = 0;
-            while (!game->game_camera() && frames++ < kMaxLoadFrames && Succeeded(game->frame())) {
+            double level_start = 0;
+            for (;;) {
+                if (game->game_camera() || frames++ >= kMaxLoadFrames)
+                    break;
+                const double start = VWallSeconds();
+                if (Failed(game->frame()))
+                    break;
+                level_start = std::max(level_start, (VWallSeconds() - start) * 1000.0);
             }
             CVFrameTimes times;
             const int level_frames = static_cast<int>(seconds / kFrameTime);
@@ -180,8 +192,10 @@ int RunGame(bool all_effects, double since) {
                 const std::vector<double> logic(times.logic_ms.begin() + from,
                                                 times.logic_ms.begin() + from + kWindowFrames);
                 const double window_start = static_cast<double>(from) * kFrameTime;
-                if (!all_effects)
+                if (!all_effects) {
                     std::printf("start_to_menu_ms: %.1f ms\n", start_to_menu);
+                    std::printf("level_start_ms: %.1f ms [level %d]\n", level_start, level);
+                }
                 std::printf("%s: %.3f ms [level %d, %.0f-%.0f s of %.0f s]\n", frame_name,
                             Median(frame), level, window_start, window_start + 30,
                             static_cast<double>(times.frame_ms.size()) * kFrameTime);
