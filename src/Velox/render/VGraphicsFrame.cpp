@@ -124,8 +124,6 @@ void PackStream(std::vector<CVGraphics::Entry>& list, CVRenderBackend& b) {
     }
 }
 
-// Groups a list by effect; opaque lists also by first texture within an effect
-// (their order does not change the picture; translucent ones keep theirs).
 // Whether every pass of an effect leaves the depth buffer alone (the sky).
 bool WritesNoDepth(const CVEffect* effect) {
     if (!effect || effect->passes.empty())
@@ -136,7 +134,8 @@ bool WritesNoDepth(const CVEffect* effect) {
     return true;
 }
 
-// Groups a list by effect (and opaque parts by texture within an effect).
+// Groups a list by effect; opaque lists also by first texture within an effect
+// (their order does not change the picture; translucent ones keep theirs).
 // Opaque parts that write no depth go after those that do: the sky lies behind
 // the whole scene, so the depth test then skips the sky wherever a planet, a
 // ship or a stone covers it, and the picture is the same.
