@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -95,7 +96,13 @@ TEST(WaveOutput, LoudnessFollowsDistanceAndTheVolumeLaw) {
         double at = onset + starts[i] - starts[0];
         level[i] = Rms(mix, at + 0.1, at + 0.3);
     }
-    double silence = Rms(mix, onset + 0.45, onset + 0.55); // between the tones
+    // Between the first two tones lies a gap of 200 ms: the quietest 20 ms in it
+    // must be silent (the first tone stopped). Searched rather than placed by
+    // the clock: on a loaded machine the back end's file falls behind the wall
+    // clock by a varying amount, and the gap moves with it.
+    double silence = 1;
+    for (double t = onset + 0.42; t < onset + 0.78; t += 0.005)
+        silence = std::min(silence, Rms(mix, t, t + 0.02));
 
     EXPECT_GT(level[0], 0.1); // a tone of amplitude 0.5 at full volume
     EXPECT_LT(silence, 1e-6);
