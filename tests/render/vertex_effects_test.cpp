@@ -86,6 +86,17 @@ TEST(VertexEffects, FlickGivesGreyWithAlphaZero) {
     EXPECT_EQ(flick.transform().color, VColorARGB(0, 150, 150, 150));
 }
 
+TEST(VertexEffects, AClonedFlickerStartsOnAClockOfItsOwn) {
+    CVFlickEffect flick(2.0f, 50, 150);
+    flick.clock = 0.5f; // the random start is a whole number
+    auto copy = flick.clone();
+    auto& cloned = dynamic_cast<CVFlickEffect&>(*copy);
+    EXPECT_NE(cloned.clock, 0.5f);
+    EXPECT_EQ(cloned.speed, 2.0f);
+    EXPECT_EQ(cloned.minimum, 50);
+    EXPECT_EQ(cloned.maximum, 150);
+}
+
 TEST(VertexEffects, FactoryReadsParametersByKind) {
     auto fade = VCreateVertexEffect("fade", {"40"});
     auto anim = VCreateVertexEffect("anim", {"4", "2", "12.5"});

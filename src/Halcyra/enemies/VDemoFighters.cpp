@@ -1,6 +1,7 @@
 #include "Halcyra/enemies/VDemoFighters.h"
 
 #include "Halcyra/enemies/VFighter.h"
+#include "Halcyra/kit/VModelLibrary.h"
 
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VTrace.h"
@@ -17,6 +18,8 @@ float Coordinate() {
 
 std::vector<std::unique_ptr<CVGameObject>> VLaunchDemoFighters() {
     std::vector<std::unique_ptr<CVGameObject>> fighters;
+    CVModelLibrary models("demo fighters"); // the fighters share their shots' descriptors
+    CVModelLibraryScope scope(models);
     for (int i = 0; i < VDEMO_FIGHTER_COUNT; ++i) {
         auto fighter = std::make_unique<CVFighter>(VRand() % kDogfighterKinds);
         if (Failed(fighter->load())) {

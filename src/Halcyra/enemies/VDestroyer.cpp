@@ -4,13 +4,13 @@
 #include "Halcyra/enemies/VFighter.h"
 #include "Halcyra/kit/VFighterList.h"
 #include "Halcyra/kit/VMessageFields.h"
+#include "Halcyra/kit/VModelLibrary.h"
 #include "Halcyra/kit/VShipPoints.h"
 
 #include "Velox/audio/VSound.h"
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
-#include "Velox/scene/VLoader.h"
 #include "Velox/scene/VParticles.h"
 #include "Velox/scene/VRibbonTrail.h"
 
@@ -101,7 +101,7 @@ Status CVDestroyer::load_smoke() {
         return S_OK;
     const auto hull = g_ship_points.hull(model_name_);
     for (std::size_t i = 0; i < smoke_.size(); ++i) {
-        Status status = LoadObject("destroyer_smoke.adf", smoke_[i]);
+        Status status = VLoadModel("destroyer_smoke.adf", smoke_[i]);
         if (Failed(status) || !smoke_[i]) {
             status = Failed(status) ? status : E_FAIL;
             TraceError(kModule, __LINE__, status);

@@ -1,10 +1,10 @@
 #include "Halcyra/enemies/VEnemyRockets.h"
 #include "Halcyra/enemies/VEnemyParts.h"
+#include "Halcyra/kit/VModelLibrary.h"
 
 #include "Velox/core/VRandom.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
-#include "Velox/scene/VLoader.h"
 #include "Velox/scene/VParticles.h"
 
 namespace {
@@ -46,7 +46,7 @@ Status CVEnemyRocket::load() {
     if (Succeeded(status))
         status = reflection_flash_.load(kModule, kReflectionFlash);
     if (Succeeded(status) && g_settings.rocket) {
-        status = LoadObject(files.smoke, smoke_);
+        status = VLoadModel(files.smoke, smoke_);
         if (Failed(status))
             TraceError(kModule, __LINE__, status);
         else

@@ -2,6 +2,7 @@
 
 #include "Halcyra/kit/VFighterList.h"
 #include "Halcyra/kit/VMessageFields.h"
+#include "Halcyra/kit/VModelLibrary.h"
 #include "Halcyra/kit/VRayTest.h"
 #include "Halcyra/kit/VShipPoints.h"
 
@@ -12,7 +13,6 @@
 #include "Velox/files/VStrings.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VDrawable.h"
-#include "Velox/scene/VLoader.h"
 #include "Velox/scene/VVertexEffects.h"
 
 #include <algorithm>
@@ -159,7 +159,7 @@ bool CVEnemyShip::shots_running() const {
 Status CVEnemyShip::load_model(const char* module, std::string_view file, float model_scale,
                                bool drop_effect_parts) {
     std::unique_ptr<CVGameObject> source;
-    Status status = LoadObject(file, source);
+    Status status = VLoadModel(file, source);
     if (Failed(status) || !source) {
         status = Failed(status) ? status : E_FAIL;
         TraceError(module, __LINE__, status);
@@ -179,7 +179,7 @@ Status CVEnemyShip::load_model(const char* module, std::string_view file, float 
 }
 
 Status CVEnemyShip::load_bubble(const char* module, std::string_view file, std::string_view part) {
-    Status status = LoadObject(file, bubble_);
+    Status status = VLoadModel(file, bubble_);
     if (Failed(status) || !bubble_) {
         status = Failed(status) ? status : E_FAIL;
         TraceError(module, __LINE__, status);

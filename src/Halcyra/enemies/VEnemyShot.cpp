@@ -1,10 +1,11 @@
 #include "Halcyra/enemies/VEnemyShot.h"
 
+#include "Halcyra/kit/VModelLibrary.h"
+
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/render/VGraphics.h"
 #include "Velox/scene/VDrawable.h"
-#include "Velox/scene/VLoader.h"
 #include "Velox/scene/VVertexEffects.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ void VSendShotSound(std::string_view sound, const D3DXVECTOR3& point) {
 // --- CVShotEffect
 
 Status CVShotEffect::load(const char* module, std::string_view file) {
-    Status status = LoadObject(file, model_);
+    Status status = VLoadModel(file, model_);
     if (Failed(status) || !model_) {
         status = Failed(status) ? status : E_FAIL;
         TraceError(module, __LINE__, status);

@@ -4,6 +4,7 @@
 #include "Halcyra/enemies/VFighterKinds.h"
 #include "Halcyra/kit/VFighterList.h"
 #include "Halcyra/kit/VMessageFields.h"
+#include "Halcyra/kit/VModelLibrary.h"
 #include "Halcyra/kit/VShipPoints.h"
 
 #include "Velox/audio/VSound.h"
@@ -151,7 +152,7 @@ Status CVFighter::load() {
 Status CVFighter::load_kind_parts() {
     Status status = S_OK;
     if (kind_ == VFIGHTER_METEOR) {
-        status = LoadObject("met_particles.adf", emitter_);
+        status = VLoadModel("met_particles.adf", emitter_);
         if (Failed(status) || !emitter_) {
             status = Failed(status) ? status : E_FAIL;
             TraceError(kModule, __LINE__, status);
@@ -180,7 +181,7 @@ Status CVFighter::load_kind_parts() {
     if (Failed(status))
         return status;
     if (g_settings.smoke) {
-        status = LoadObject("fighter_smoke.adf", smoke_);
+        status = VLoadModel("fighter_smoke.adf", smoke_);
         if (Failed(status) || !smoke_) {
             status = Failed(status) ? status : E_FAIL;
             TraceError(kModule, __LINE__, status);

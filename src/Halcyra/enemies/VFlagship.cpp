@@ -5,6 +5,7 @@
 #include "Halcyra/explosions/VFlagshipExplosion.h"
 #include "Halcyra/kit/VFighterList.h"
 #include "Halcyra/kit/VMessageFields.h"
+#include "Halcyra/kit/VModelLibrary.h"
 #include "Halcyra/kit/VShipPoints.h"
 
 #include "Velox/audio/VSound.h"
@@ -105,7 +106,7 @@ Status CVFlagship::load() {
 Status CVFlagship::load_appearance() {
     static constexpr const char* kFiles[2] = {"appearing.adf", "appearing2.adf"};
     for (std::size_t i = 0; i < appear_.size(); ++i) {
-        Status status = LoadObject(kFiles[i], appear_[i]);
+        Status status = VLoadModel(kFiles[i], appear_[i]);
         if (Failed(status) || !appear_[i]) {
             status = Failed(status) ? status : E_FAIL;
             TraceError(kModule, __LINE__, status);

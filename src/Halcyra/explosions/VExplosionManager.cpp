@@ -50,7 +50,7 @@ CVExplosionManager::CVExplosionManager() = default;
 CVExplosionManager::~CVExplosionManager() = default;
 
 Status CVExplosionManager::init() {
-    CVModelLibrary models;
+    CVModelLibrary models("explosions");
     for (int i = 0; i < 3; ++i) {
         const std::string name = "metal" + std::to_string(i + 1) + ".wav";
         sounds_.metal[static_cast<std::size_t>(i)] = g_audio.get_sound(name, 1, true);

@@ -8,39 +8,6 @@
 #include <cmath>
 #include <string>
 
-Status CVModelLibrary::clone(std::string_view file, std::unique_ptr<CVGameObject>& out) {
-    out.reset();
-    auto it = templates_.find(file);
-    if (it == templates_.end()) {
-        std::unique_ptr<CVGameObject> model;
-        Status status = LoadObject(file, model);
-        if (Failed(status) || !model) {
-            Trace("explosions: can't load \"%.*s\"\n", static_cast<int>(file.size()), file.data());
-            return Failed(status) ? status : E_FAIL;
-        }
-        it = templates_.emplace(std::string(file), std::move(model)).first;
-    }
-    out = it->second->clone();
-    return S_OK;
-}
-
-Status CVModelLibrary::clone_with(std::string_view file,
-                                  std::initializer_list<std::string_view> parts,
-                                  std::unique_ptr<CVGameObject>& out) {
-    Status status = clone(file, out);
-    if (Failed(status))
-        return status;
-    for (std::string_view part : parts) {
-        if (!VFindDrawable(*out, part)) {
-            Trace("explosions: \"%.*s\" has no part \"%.*s\"\n", static_cast<int>(file.size()),
-                  file.data(), static_cast<int>(part.size()), part.data());
-            out.reset();
-            return E_NOTFOUND;
-        }
-    }
-    return S_OK;
-}
-
 CVParticleEmitter* VFindEmitter(const CVGameObject& model, std::string_view name) {
     return dynamic_cast<CVParticleEmitter*>(VFindDrawable(model, name));
 }

@@ -1,20 +1,14 @@
-// Building blocks of the explosions: the descriptor library they clone their
-// parts from, and small helpers to show, place and restart those parts.
-//
-// CVModelLibrary loads each descriptor once and hands out clones, so a pool of
-// fifteen explosions with twenty pieces of debris each reads every file once. It
-// lives while the pools load and is dropped afterwards: the clones keep what they
-// need (textures and effects are resolved by the graphics device, which holds
-// them until the next level start).
+// Building blocks of the explosions: small helpers to show, place and restart
+// the parts they clone from a model library (Halcyra/kit/VModelLibrary.h).
 //
 // The helpers work on parts found by name; a part a descriptor lacks is
 // reported by the loader (the explosion's load fails), so at run time a null
 // part is simply skipped.
 #pragma once
 
+#include "Halcyra/kit/VModelLibrary.h"
+
 #include "Velox/core/VMath.h"
-#include "Velox/core/VNameMap.h"
-#include "Velox/core/VStatus.h"
 #include "Velox/scene/VGameObject.h"
 
 #include <memory>
@@ -24,19 +18,6 @@ class CVAnimEffect;
 class CVMovingTexEffect;
 class CVParticleEmitter;
 class CVSprite;
-
-class CVModelLibrary {
-public:
-    // A fresh copy of the descriptor's model (loaded on first use). A descriptor
-    // that does not load is traced and its status returned, with `out` empty.
-    Status clone(std::string_view file, std::unique_ptr<CVGameObject>& out);
-    // As clone(), and the named parts must exist (E_NOTFOUND, traced, otherwise).
-    Status clone_with(std::string_view file, std::initializer_list<std::string_view> parts,
-                      std::unique_ptr<CVGameObject>& out);
-
-private:
-    CVNameMap<std::unique_ptr<CVGameObject>> templates_;
-};
 
 // Parts by name (null when missing or of another type).
 CVParticleEmitter* VFindEmitter(const CVGameObject& model, std::string_view name);

@@ -40,7 +40,7 @@ CVCapitalExplosionStyle StyleFor(float scale) {
 CVFlagshipExplosion::CVFlagshipExplosion(float scale) : CVCapitalExplosion(StyleFor(scale)) {}
 
 Status CVFlagshipExplosion::load_parts() {
-    CVModelLibrary models;
+    CVModelLibrary models("explosions");
     return load(models);
 }
 

@@ -1,6 +1,7 @@
 #include "Halcyra/mission/VMission.h"
 
 #include "Halcyra/kit/VMessageFields.h"
+#include "Halcyra/kit/VModelLibrary.h"
 #include "Halcyra/mission/VBonusKinds.h"
 
 #include "Velox/core/VCommand.h"
@@ -67,6 +68,10 @@ Status CVMission::start(const CVMissionFile& file) {
     bonuses_.set_table(std::move(kinds), std::move(chances), file_.drop_chance);
     PublishPlanet(file_.planet, file_.spread);
 
+    // Every ship of every wave is built now, each with its own shots: they clone
+    // their models from one library, so each descriptor is read once.
+    CVModelLibrary models("mission");
+    CVModelLibraryScope scope(models);
     waves_.resize(file_.waves.size());
     for (std::size_t i = 0; i < waves_.size(); ++i) {
         status = create_wave(file_.waves[i], waves_[i]);

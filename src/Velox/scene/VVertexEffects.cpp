@@ -184,7 +184,7 @@ CVVertexTransform CVFlickEffect::transform() const {
 }
 
 std::unique_ptr<CVVertexEffect> CVFlickEffect::clone() const {
-    return std::make_unique<CVFlickEffect>(*this);
+    return std::make_unique<CVFlickEffect>(speed, minimum, maximum);
 }
 
 // --- factory

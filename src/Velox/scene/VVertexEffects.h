@@ -100,7 +100,8 @@ public:
 
 class CVFlickEffect : public CVVertexEffect {
 public:
-    // The clock starts at a random value (VRand()).
+    // The clock starts at a random value (VRand()); so does a clone's, so that
+    // ships cloned from one model do not flicker in step.
     CVFlickEffect(float speed, int minimum, int maximum);
     const char* kind() const override { return "flick"; }
     void update(float dt) override;
