@@ -525,21 +525,25 @@ bool RunLauncher() {
     }
     // The data layer is opened for the launcher's reads only; the application
     // opens it again at init.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Trace("launcher: no video: %s\n", SDL_GetError());
+        return false;
+    }
+    // Video stays up from the probe to the dialog: one connection to the
+    // display for both (the probe's own start and stop of video only count).
     OpenArchives();
     ReadConfig(VConfigFilePath(), CVConfigRead::Launcher);
     CVHardwareCaps caps;
     ProbeHardware(caps);
     CloseArchives();
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Trace("launcher: no video: %s\n", SDL_GetError());
-        return false;
-    }
     bool start = false;
     {
         CVLauncherWindow window(caps);
-        if (window.open())
+        if (window.open()) {
+            Trace("launcher: window open\n");
             start = window.run();
+        }
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     Trace("launcher: %s\n", start ? "start" : "exit");
