@@ -79,7 +79,7 @@ bool HasInterfaceFolder(int width, int height) {
 void ProbeHardware(CVHardwareCaps& caps) {
     caps = CVHardwareCaps{};
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Trace("launcher: no video: %s\n", SDL_GetError());
+        VTrace("launcher: no video: %s\n", SDL_GetError());
         caps.multisample = caps.shader = caps.dxt5 = false;
     } else {
         ProbeGraphics(caps);
@@ -100,10 +100,10 @@ void ProbeHardware(CVHardwareCaps& caps) {
         g_settings.dxt5 = false;
     // No joystick now leaves the Joystick setting alone: the options show it
     // off and greyed, and a stick plugged in during play is still picked up.
-    Trace("launcher: multisample %d (%d levels), shaders %d, dxt5 %d, anisotropy %d, "
-          "joystick %d, %d modes\n",
-          caps.multisample, caps.quality_count, caps.shader, caps.dxt5, caps.max_anisotropy,
-          caps.joystick, static_cast<int>(caps.modes.size()));
+    VTrace("launcher: multisample %d (%d levels), shaders %d, dxt5 %d, anisotropy %d, "
+           "joystick %d, %d modes\n",
+           caps.multisample, caps.quality_count, caps.shader, caps.dxt5, caps.max_anisotropy,
+           caps.joystick, static_cast<int>(caps.modes.size()));
 }
 
 namespace {
@@ -270,7 +270,7 @@ bool CVLauncherWindow::open() {
     window_ = SDL_CreateWindow("Halcyra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kStartWidth, kStartHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window_ || !(context_ = SDL_GL_CreateContext(window_))) {
-        Trace("launcher window: %s\n", SDL_GetError());
+        VTrace("launcher window: %s\n", SDL_GetError());
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
@@ -324,7 +324,7 @@ void CVLauncherWindow::close_options(bool ok) {
     if (ok && options_) {
         options_->commit();
         WriteConfig(VConfigFilePath(), CVConfigWrite::NoSharpen);
-        Trace("launcher: options saved\n");
+        VTrace("launcher: options saved\n");
     }
     options_.reset();
     show(CVLauncherView::Start);
@@ -520,7 +520,7 @@ void CVLauncherWindow::draw_options() {
 
 bool RunLauncher() {
     if (const char* autostart = std::getenv("VELOX_AUTOSTART"); autostart && *autostart == '1') {
-        Trace("launcher: autostart\n");
+        VTrace("launcher: autostart\n");
         return true;
     }
     // The data layer is opened for the launcher's reads only; the application
@@ -532,7 +532,7 @@ bool RunLauncher() {
     CloseArchives();
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Trace("launcher: no video: %s\n", SDL_GetError());
+        VTrace("launcher: no video: %s\n", SDL_GetError());
         return false;
     }
     bool start = false;
@@ -542,6 +542,6 @@ bool RunLauncher() {
             start = window.run();
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    Trace("launcher: %s\n", start ? "start" : "exit");
+    VTrace("launcher: %s\n", start ? "start" : "exit");
     return start;
 }

@@ -15,7 +15,7 @@ Status CVModelLibrary::clone(std::string_view file, std::unique_ptr<CVGameObject
         std::unique_ptr<CVGameObject> model;
         Status status = LoadObject(file, model);
         if (Failed(status) || !model) {
-            Trace("explosions: can't load \"%.*s\"\n", static_cast<int>(file.size()), file.data());
+            VTrace("explosions: can't load \"%.*s\"\n", static_cast<int>(file.size()), file.data());
             return Failed(status) ? status : E_FAIL;
         }
         it = templates_.emplace(std::string(file), std::move(model)).first;
@@ -32,8 +32,8 @@ Status CVModelLibrary::clone_with(std::string_view file,
         return status;
     for (std::string_view part : parts) {
         if (!VFindDrawable(*out, part)) {
-            Trace("explosions: \"%.*s\" has no part \"%.*s\"\n", static_cast<int>(file.size()),
-                  file.data(), static_cast<int>(part.size()), part.data());
+            VTrace("explosions: \"%.*s\" has no part \"%.*s\"\n", static_cast<int>(file.size()),
+                   file.data(), static_cast<int>(part.size()), part.data());
             out.reset();
             return E_NOTFOUND;
         }

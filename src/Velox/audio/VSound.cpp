@@ -19,7 +19,7 @@ Status CheckMixer(int line) {
     if (error == AL_NO_ERROR)
         return S_OK;
     const char* name = alGetString(error);
-    TraceError(__FILE__, line, name ? name : "AL error", "the mixer refused the call");
+    VTraceError(__FILE__, line, name ? name : "AL error", "the mixer refused the call");
     return E_FAIL;
 }
 #define CHECK_MIXER() CheckMixer(__LINE__)
@@ -79,7 +79,7 @@ float AttenuationToGain(int hundredths_db) {
 
 CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
     if (!alcGetCurrentContext()) {
-        Trace("no sound device for %s\n", path.c_str());
+        VTrace("no sound device for %s\n", path.c_str());
         return;
     }
     CVWaveData wave;
@@ -89,9 +89,9 @@ CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
     extra_size_ = wave.format.extra_size;
     ALenum format = MixerFormat(wave.format);
     if (format == 0) {
-        Trace("%s: format %u, %u channels, %u bits is not played\n", path.c_str(),
-              unsigned(wave.format.format_tag), unsigned(wave.format.channels),
-              unsigned(wave.format.bits_per_sample));
+        VTrace("%s: format %u, %u channels, %u bits is not played\n", path.c_str(),
+               unsigned(wave.format.format_tag), unsigned(wave.format.channels),
+               unsigned(wave.format.bits_per_sample));
         return;
     }
     std::size_t frame = std::size_t(wave.format.channels) * (wave.format.bits_per_sample / 8);
@@ -101,7 +101,7 @@ CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
         format = wave.format.bits_per_sample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
     }
     if (wave.samples.empty()) {
-        Trace("%s holds no samples\n", path.c_str());
+        VTrace("%s holds no samples\n", path.c_str());
         return;
     }
 

@@ -147,7 +147,7 @@ Status ReadMesh(const std::uint8_t* data, std::size_t size, CVMeshData& mesh) {
                 break;
     }
     if (why) {
-        Trace("bad mesh data: %s\n", why);
+        VTrace("bad mesh data: %s\n", why);
         mesh.parts.clear();
         return E_FAIL;
     }

@@ -122,7 +122,7 @@ std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::
     std::string name(file);
     if (!ReadHeader(reader, "width", width) || !ReadHeader(reader, "height", height) ||
         !ReadHeader(reader, "x", x) || !ReadHeader(reader, "y", y)) {
-        Trace("%s - bad font file!!!\n", name.c_str());
+        VTrace("%s - bad font file!!!\n", name.c_str());
         return nullptr;
     }
     int page_width = VReadInt(width);
@@ -130,7 +130,7 @@ std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::
     float cell_width = VReadFloat(x, CVNonFinite::Zero);
     float cell_height = VReadFloat(y, CVNonFinite::Zero);
     if (page_width <= 0 || page_height <= 0 || !(cell_width > 0) || !(cell_height > 0)) {
-        Trace("%s - bad font file!!!\n", name.c_str());
+        VTrace("%s - bad font file!!!\n", name.c_str());
         return nullptr;
     }
 
