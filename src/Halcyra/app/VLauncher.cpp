@@ -529,7 +529,7 @@ bool RunLauncher() {
     ReadConfig(VConfigFilePath(), CVConfigRead::Launcher);
     CVHardwareCaps caps;
     ProbeHardware(caps);
-    CloseArchives();
+    VCloseArchives();
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         VTrace("launcher: no video: %s\n", SDL_GetError());

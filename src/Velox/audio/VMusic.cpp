@@ -181,7 +181,7 @@ private:
 
 } // namespace
 
-Status DecodeMp3(const void* data, std::size_t size, CVPcm* out) {
+Status VDecodeMp3(const void* data, std::size_t size, CVPcm* out) {
     *out = CVPcm{};
     CVMp3Decoder decoder;
     if (Failed(decoder.open(static_cast<const std::uint8_t*>(data), size)))
@@ -201,14 +201,14 @@ Status DecodeMp3(const void* data, std::size_t size, CVPcm* out) {
     return S_OK;
 }
 
-Status DecodeMp3File(const std::string& path, CVPcm* out) {
+Status VDecodeMp3File(const std::string& path, CVPcm* out) {
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(path, &bytes)) {
         *out = CVPcm{};
         VTrace("MP3: can't read %s\n", path.c_str());
         return E_NOTFOUND;
     }
-    return DecodeMp3(bytes.data(), bytes.size(), out);
+    return VDecodeMp3(bytes.data(), bytes.size(), out);
 }
 
 // One loaded track: its decoder, its mixer voice with the queued buffers and
@@ -542,8 +542,8 @@ Status CVMusic::pause() {
 Status CVMusic::set_volume(float volume) {
     if (!stream_)
         return S_OK;
-    attenuation_ = VolumeToAttenuation(volume);
-    return stream_->set_gain(AttenuationToGain(attenuation_));
+    attenuation_ = VVolumeToAttenuation(volume);
+    return stream_->set_gain(VAttenuationToGain(attenuation_));
 }
 
 Status CVMusic::service() {

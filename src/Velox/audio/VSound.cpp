@@ -63,7 +63,7 @@ std::vector<std::uint8_t> Downmix(const std::vector<std::uint8_t>& stereo, int b
 
 } // namespace
 
-int VolumeToAttenuation(float volume) {
+int VVolumeToAttenuation(float volume) {
     float inverse = 1.0f - volume;
     double attenuation = double(inverse) * inverse * inverse * inverse * -7000.0;
     if (attenuation < -10000.0)
@@ -73,7 +73,7 @@ int VolumeToAttenuation(float volume) {
     return static_cast<int>(attenuation); // truncates toward zero
 }
 
-float AttenuationToGain(int hundredths_db) {
+float VAttenuationToGain(int hundredths_db) {
     return static_cast<float>(std::pow(10.0, hundredths_db / 2000.0));
 }
 
@@ -83,7 +83,7 @@ CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
         return;
     }
     CVWaveData wave;
-    if (Failed(LoadWave(path, &wave)))
+    if (Failed(VLoadWave(path, &wave)))
         return;
     format_tag_ = wave.format.format_tag;
     extra_size_ = wave.format.extra_size;
@@ -197,9 +197,9 @@ bool CVSound::is_playing() const {
 Status CVSound::set_volume(float volume) {
     if (!source_)
         return S_FALSE;
-    attenuation_ = VolumeToAttenuation(volume);
+    attenuation_ = VVolumeToAttenuation(volume);
     alGetError();
-    alSourcef(source_, AL_GAIN, AttenuationToGain(attenuation_));
+    alSourcef(source_, AL_GAIN, VAttenuationToGain(attenuation_));
     return CHECK_MIXER();
 }
 

@@ -72,7 +72,7 @@ bool FindChunk(const std::uint8_t* bytes, std::uint64_t begin, std::uint64_t end
 
 } // namespace
 
-Status ParseWave(const void* data, std::size_t size, CVWaveData* out) {
+Status VParseWave(const void* data, std::size_t size, CVWaveData* out) {
     *out = CVWaveData{};
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (!bytes || size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 ||
@@ -126,7 +126,7 @@ Status ParseWave(const void* data, std::size_t size, CVWaveData* out) {
     return S_OK;
 }
 
-Status LoadWave(const std::string& path, CVWaveData* out) {
+Status VLoadWave(const std::string& path, CVWaveData* out) {
     *out = CVWaveData{};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
@@ -144,7 +144,7 @@ Status LoadWave(const std::string& path, CVWaveData* out) {
         VTrace("WAVE: can't read %s\n", path.c_str());
         return E_FAIL;
     }
-    Status status = ParseWave(bytes.data(), bytes.size(), out);
+    Status status = VParseWave(bytes.data(), bytes.size(), out);
     if (Failed(status))
         VTrace("WAVE: %s is not a usable sound file\n", path.c_str());
     return status;

@@ -64,7 +64,7 @@ void VTraceError(const char* file, int line, const char* name, const char* descr
 }
 
 void VTraceError(const char* file, int line, Status status) {
-    VTraceError(file, line, StatusName(status), StatusDescription(status));
+    VTraceError(file, line, VStatusName(status), VStatusDescription(status));
 }
 
 CVTraceCapture::CVTraceCapture() {
@@ -91,7 +91,7 @@ void CVTraceCapture::clear() {
     text_.clear();
 }
 
-const char* StatusName(Status status) {
+const char* VStatusName(Status status) {
     switch (status) {
     case S_OK:
         return "S_OK";
@@ -110,7 +110,7 @@ const char* StatusName(Status status) {
     }
 }
 
-const char* StatusDescription(Status status) {
+const char* VStatusDescription(Status status) {
     switch (status) {
     case S_OK:
         return "The operation succeeded.";

@@ -350,6 +350,6 @@ Status OpenArchives() {
     return result;
 }
 
-void CloseArchives() {
+void VCloseArchives() {
     g_archives.clear();
 }

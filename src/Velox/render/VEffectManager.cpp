@@ -132,7 +132,7 @@ CVEffect* CVEffectManager::create(std::string_view name, std::string_view text, 
     std::string key(name);
     CVEffectSource source;
     std::string error;
-    if (Failed(ParseEffect(text, source, error))) {
+    if (Failed(VParseEffect(text, source, error))) {
         VTrace("can't create \"%s\" effect\n", key.c_str());
         VTrace("effect %s: %s\n", key.c_str(), error.c_str());
         VELOX_TRACE_ERROR(E_FAIL);

@@ -197,8 +197,8 @@ void ApplySection(const std::string& file, const SectionTable& sections, CVCompo
 
 } // namespace
 
-Status LoadObjectFromMemory(std::string_view file_name, const std::uint8_t* data, std::size_t size,
-                            std::unique_ptr<CVGameObject>& out) {
+Status VLoadObjectFromMemory(std::string_view file_name, const std::uint8_t* data, std::size_t size,
+                             std::unique_ptr<CVGameObject>& out) {
     out.reset();
     std::string file(file_name);
     CVTextReader reader(data, size);
@@ -235,7 +235,7 @@ Status LoadObjectFromMemory(std::string_view file_name, const std::uint8_t* data
         CVFile mesh_file(mesh_path);
         CVMeshData mesh;
         if (Failed(mesh_file.load()) ||
-            Failed(ReadMesh(mesh_file.data(), static_cast<std::size_t>(mesh_file.size()), mesh))) {
+            Failed(VReadMesh(mesh_file.data(), static_cast<std::size_t>(mesh_file.size()), mesh))) {
             VTrace("can't find \"%s\" mesh or i/o error\n", kind.c_str());
             return E_FAIL;
         }
@@ -260,8 +260,8 @@ Status LoadObject(std::string_view file, std::unique_ptr<CVGameObject>& out) {
         VTrace("undefined mesh in file - %s\n", std::string(file).c_str());
         return E_FAIL;
     }
-    return LoadObjectFromMemory(file, descriptor.data(),
-                                static_cast<std::size_t>(descriptor.size()), out);
+    return VLoadObjectFromMemory(file, descriptor.data(),
+                                 static_cast<std::size_t>(descriptor.size()), out);
 }
 
 Status VAddComponentFromFile(CVGameObject& object, std::string_view file,

@@ -116,7 +116,7 @@ float CVFont::measure(std::string_view text) const {
     return width;
 }
 
-std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::size_t size) {
+std::unique_ptr<CVFont> VParseFont(std::string_view file, const void* data, std::size_t size) {
     CVTextReader reader(data, size);
     std::string width, height, x, y;
     std::string name(file);
@@ -157,7 +157,7 @@ std::unique_ptr<CVFont> LoadFont(std::string_view file, std::string_view texture
     if (Failed(data.load()))
         return nullptr;
     std::unique_ptr<CVFont> font =
-        ParseFont(file, data.data(), static_cast<std::size_t>(data.size()));
+        VParseFont(file, data.data(), static_cast<std::size_t>(data.size()));
     if (!font)
         return nullptr;
     CVInterfaceServices& services = VInterfaceServices();

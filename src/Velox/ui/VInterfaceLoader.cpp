@@ -145,7 +145,7 @@ bool AddParameter(const std::string& line, CVElementDescription& description) {
 
 } // namespace
 
-std::string InterfaceFolder() {
+std::string VInterfaceFolder() {
     if (g_settings.screen_width > 1024)
         return "1024x768\\";
     char folder[32];
@@ -154,8 +154,8 @@ std::string InterfaceFolder() {
     return folder;
 }
 
-void ParseInterface(std::string_view file, const void* data, std::size_t size,
-                    CVInterface& target) {
+void VParseInterface(std::string_view file, const void* data, std::size_t size,
+                     CVInterface& target) {
     std::string name(file);
     CVTextReader reader(data, size);
     std::string line;
@@ -203,11 +203,11 @@ void ParseInterface(std::string_view file, const void* data, std::size_t size,
 
 std::unique_ptr<CVInterface> LoadInterface(std::string_view file) {
     auto result = std::make_unique<CVInterface>();
-    std::string path = "Velox\\Interface\\" + InterfaceFolder();
+    std::string path = "Velox\\Interface\\" + VInterfaceFolder();
     path += file;
     CVFile data(path);
     if (Failed(data.load()))
         return result;
-    ParseInterface(file, data.data(), static_cast<std::size_t>(data.size()), *result);
+    VParseInterface(file, data.data(), static_cast<std::size_t>(data.size()), *result);
     return result;
 }
