@@ -69,21 +69,21 @@ std::vector<std::pair<int, int>> DisplaySizes() {
 
 } // namespace
 
-bool HasInterfaceFolder(int width, int height) {
+bool VHasInterfaceFolder(int width, int height) {
     char path[64];
     std::snprintf(path, sizeof path, "Velox\\Interface\\%dx%d\\main.int", width, height);
     CVFile file(path);
     return Succeeded(file.load());
 }
 
-void ProbeHardware(CVHardwareCaps& caps) {
+void VProbeHardware(CVHardwareCaps& caps) {
     caps = CVHardwareCaps{};
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         VTrace("launcher: no video: %s\n", SDL_GetError());
         caps.multisample = caps.shader = caps.dxt5 = false;
     } else {
         ProbeGraphics(caps);
-        caps.modes = BuildModeList(DisplaySizes(), HasInterfaceFolder);
+        caps.modes = VBuildModeList(DisplaySizes(), VHasInterfaceFolder);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
@@ -518,7 +518,7 @@ void CVLauncherWindow::draw_options() {
 
 } // namespace
 
-bool RunLauncher() {
+bool VRunLauncher() {
     if (const char* autostart = std::getenv("VELOX_AUTOSTART"); autostart && *autostart == '1') {
         VTrace("launcher: autostart\n");
         return true;
@@ -528,7 +528,7 @@ bool RunLauncher() {
     OpenArchives();
     ReadConfig(VConfigFilePath(), CVConfigRead::Launcher);
     CVHardwareCaps caps;
-    ProbeHardware(caps);
+    VProbeHardware(caps);
     VCloseArchives();
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

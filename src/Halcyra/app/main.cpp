@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    bool start = RunLauncher();
+    bool start = VRunLauncher();
     if (start) {
         VSrand(RandomSeed());
         VGame game;
