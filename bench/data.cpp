@@ -84,7 +84,7 @@ public:
         WriteArchive("Velox/velox1.dat", many);
     }
     ~CVArchiveFolder() {
-        CloseArchives();
+        VCloseArchives();
         if (root_.empty())
             return;
         fs::current_path("/");

@@ -302,7 +302,7 @@ int main() {
     PrintFigure("explosions_empty_frame_1024x768_ms", empty_ms, "ms");
 
     manager.reset();
-    CloseArchives();
+    VCloseArchives();
     g_graphics.destroy();
     SDL_DestroyWindow(window);
     SDL_Quit();

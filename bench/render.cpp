@@ -86,7 +86,7 @@ void SetupGameDirectory(const fs::path& dir) {
     for (auto [name, cells] : {std::pair{"grid", 10}, std::pair{"quad", 1}}) {
         CVMeshData mesh;
         mesh.parts.push_back(GridPart(cells));
-        auto bytes = WriteMesh(mesh);
+        auto bytes = VWriteMesh(mesh);
         std::string file = std::string(name) + ".x";
         WriteFile(dir / "Velox/Objects" / file, std::string(bytes.begin(), bytes.end()));
         WriteFile(dir / "Velox/Objects" / (std::string(name) + "_solid.adf"),

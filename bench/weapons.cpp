@@ -319,6 +319,6 @@ int main() {
     g_graphics.destroy();
     SDL_DestroyWindow(window);
     SDL_Quit();
-    CloseArchives();
+    VCloseArchives();
     return 0;
 }

@@ -7,9 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     g_settings = CVSettings();
-    ParseConfig(data, size, CVConfigRead::Launcher);
-    ParseConfig(data, size, CVConfigRead::Full);
-    std::string text = ConfigText(CVConfigWrite::Full);
+    VParseConfig(data, size, CVConfigRead::Launcher);
+    VParseConfig(data, size, CVConfigRead::Full);
+    std::string text = VConfigText(CVConfigWrite::Full);
     if (text.empty() || text.back() != '\n')
         std::abort();
     return 0;

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<CVGameObject> model;
-    if (Succeeded(LoadObjectFromMemory("fuzz.adf", data, size, model)) && model) {
+    if (Succeeded(VLoadObjectFromMemory("fuzz.adf", data, size, model)) && model) {
         CVGameObject copy(model.get(), false);
         copy.update(0.05f);
     }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CVEffectSource source;
     std::string error;
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (Succeeded(ParseEffect(text, source, error))) {
+    if (Succeeded(VParseEffect(text, source, error))) {
         if (source.passes.empty())
             std::abort();
         for (const CVEffectSourcePass& pass : source.passes)

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VSetInterfaceServices(&silent);
     const auto* zero = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
     std::size_t font_size = zero ? static_cast<std::size_t>(zero - data) : size;
-    std::unique_ptr<CVFont> font = ParseFont("fuzz.fnt", data, font_size);
+    std::unique_ptr<CVFont> font = VParseFont("fuzz.fnt", data, font_size);
     if (!font)
         return 0;
     std::string_view rest;

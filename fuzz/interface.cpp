@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static CVInterfaceServices silent; // nothing drawn, loaded or heard
     VSetInterfaceServices(&silent);
     CVInterface ui;
-    ParseInterface("fuzz.int", data, size, ui);
+    VParseInterface("fuzz.int", data, size, ui);
     ui.show(true);
     g_commands.clear();
     g_commands.send("mouse", "move", "10,10", 0);

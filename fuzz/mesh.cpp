@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CVMeshData mesh;
-    if (Succeeded(ReadMesh(data, size, mesh))) {
+    if (Succeeded(VReadMesh(data, size, mesh))) {
         // Whatever was accepted must be consistent: every index names a vertex.
         struct Check {
             static void Part(const CVMeshPartData& part) {

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CVPcm pcm;
-    if (Succeeded(DecodeMp3(data, size, &pcm))) {
+    if (Succeeded(VDecodeMp3(data, size, &pcm))) {
         if ((pcm.channels != 1 && pcm.channels != 2) || pcm.rate <= 0 ||
             pcm.samples.size() % pcm.channels != 0)
             std::abort();

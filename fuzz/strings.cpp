@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ClearStrings();
-    ParseStrings(data, size);
+    VClearStrings();
+    VParseStrings(data, size);
     if (Text("level1") != "001" || Text("level16") != "016")
         std::abort();
     return 0;

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CVWaveData wave;
-    if (Succeeded(ParseWave(data, size, &wave))) {
+    if (Succeeded(VParseWave(data, size, &wave))) {
         if (wave.format.extra.size() != wave.format.extra_size || wave.samples.size() > size)
             std::abort();
     }

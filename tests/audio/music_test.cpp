@@ -184,7 +184,7 @@ TEST(Mp3, DecodesTheWholeTrackWithoutPadding) {
     CVTempDir folder;
     ASSERT_TRUE(MakeMp3(folder.path() / "a.mp3", 0.5));
     CVPcm pcm;
-    ASSERT_EQ(DecodeMp3File((folder.path() / "a.mp3").string(), &pcm), S_OK);
+    ASSERT_EQ(VDecodeMp3File((folder.path() / "a.mp3").string(), &pcm), S_OK);
     EXPECT_EQ(pcm.rate, 44100);
     EXPECT_EQ(pcm.channels, 2);
     EXPECT_EQ(pcm.samples.size(), 2u * 22050u); // gapless: exactly the encoded length
@@ -192,11 +192,11 @@ TEST(Mp3, DecodesTheWholeTrackWithoutPadding) {
     // A truncated file gives what it holds; bytes without any MP3 fail.
     std::string bytes = ReadWholeFile(folder.path() / "a.mp3");
     CVPcm part;
-    ASSERT_EQ(DecodeMp3(bytes.data(), bytes.size() / 2, &part), S_OK);
+    ASSERT_EQ(VDecodeMp3(bytes.data(), bytes.size() / 2, &part), S_OK);
     EXPECT_GT(part.samples.size(), 0u);
     EXPECT_LT(part.samples.size(), pcm.samples.size());
     std::string noise(4096, '\x55');
-    EXPECT_LT(DecodeMp3(noise.data(), noise.size(), &part), 0);
+    EXPECT_LT(VDecodeMp3(noise.data(), noise.size(), &part), 0);
     EXPECT_TRUE(part.samples.empty());
 }
 

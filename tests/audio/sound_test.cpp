@@ -27,9 +27,9 @@ TEST(VolumeLaw, HundredthsOfADecibel) {
         int attenuation;
     } cases[] = {{1.0f, 0}, {0.5f, -437}, {0.25f, -2214}, {0.0f, -7000}, {-5.0f, -10000}};
     for (const Case& c : cases)
-        EXPECT_EQ(VolumeToAttenuation(c.volume), c.attenuation) << c.volume;
-    EXPECT_FLOAT_EQ(AttenuationToGain(0), 1.0f);
-    EXPECT_NEAR(AttenuationToGain(-2000), 0.1f, 1e-6);
+        EXPECT_EQ(VVolumeToAttenuation(c.volume), c.attenuation) << c.volume;
+    EXPECT_FLOAT_EQ(VAttenuationToGain(0), 1.0f);
+    EXPECT_NEAR(VAttenuationToGain(-2000), 0.1f, 1e-6);
 }
 
 // A game folder in a temporary directory, with an engine on the null device.

@@ -82,7 +82,7 @@ TEST(WaveOutput, LoudnessFollowsDistanceAndTheVolumeLaw) {
 
     CVWaveData mix;
     std::string bytes = ReadWholeFile(output);
-    ASSERT_EQ(ParseWave(bytes.data(), bytes.size(), &mix), S_OK);
+    ASSERT_EQ(VParseWave(bytes.data(), bytes.size(), &mix), S_OK);
     ASSERT_TRUE(mix.format.bits_per_sample == 32 || mix.format.bits_per_sample == 16);
     // The file's clock starts when the device does: align on the first tone's
     // onset, then place the others by their starting times.

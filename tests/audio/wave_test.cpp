@@ -10,7 +10,7 @@ using namespace audio_test;
 namespace {
 
 Status Parse(const std::string& bytes, CVWaveData* out) {
-    return ParseWave(bytes.data(), bytes.size(), out);
+    return VParseWave(bytes.data(), bytes.size(), out);
 }
 
 TEST(Wave, ReadsPcmFormatsAndSamples) {
@@ -119,7 +119,7 @@ TEST(Wave, EveryTruncationOfAFileIsSafe) {
     for (std::size_t n = 0; n <= file.size(); ++n) {
         std::vector<char> exact(file.begin(), file.begin() + n); // no slack for overreads
         CVWaveData wave;
-        Status status = ParseWave(exact.data(), exact.size(), &wave);
+        Status status = VParseWave(exact.data(), exact.size(), &wave);
         if (n < 44)
             EXPECT_LT(status, 0) << n; // header incomplete
         else
@@ -129,7 +129,7 @@ TEST(Wave, EveryTruncationOfAFileIsSafe) {
 
 TEST(Wave, LoadWaveReportsAMissingFile) {
     CVWaveData wave;
-    EXPECT_LT(LoadWave("/nonexistent/velox/none.wav", &wave), 0);
+    EXPECT_LT(VLoadWave("/nonexistent/velox/none.wav", &wave), 0);
 }
 
 } // namespace

@@ -36,13 +36,13 @@ CVGameDataScope::CVGameDataScope() : previous_(std::filesystem::current_path()) 
     std::filesystem::current_path(VELOX_GAME_DIR, error);
     if (error)
         return;
-    CloseArchives();
+    VCloseArchives();
     ok_ = OpenArchives() >= 0 && LoadStrings() >= 0;
 }
 
 CVGameDataScope::~CVGameDataScope() {
-    ClearStrings();
-    CloseArchives();
+    VClearStrings();
+    VCloseArchives();
     std::error_code error;
     std::filesystem::current_path(previous_, error);
 }

@@ -43,11 +43,11 @@ protected:
     void SetUp() override {
         previous_ = fs::current_path();
         fs::current_path(VELOX_GAME_DIR);
-        CloseArchives();
+        VCloseArchives();
         ASSERT_GE(OpenArchives(), 0);
     }
     void TearDown() override {
-        CloseArchives();
+        VCloseArchives();
         fs::current_path(previous_);
     }
     fs::path previous_;
@@ -100,13 +100,13 @@ TEST(Manifest, FilesAreFoundAsTheGameFindsThem) {
                                       .folder("Sounds", 1)
                                       .file("type.wav", "RIFF")
                                       .bytes());
-    CloseArchives();
+    VCloseArchives();
     ASSERT_GE(OpenArchives(), 0);
     std::vector<std::string> missing;
     for (const std::string& path : paths)
         if (!GameFileExists(path))
             missing.push_back(path);
-    CloseArchives();
+    VCloseArchives();
     EXPECT_EQ(missing,
               (std::vector<std::string>{"Velox/Sounds/type.wav", "Velox/Textures/gone.tga"}));
 }
@@ -135,7 +135,7 @@ TEST(ShippedSettings, AreTheDefaultsAt1024x768Windowed) {
     g_settings.screen_width = 1024;
     g_settings.screen_height = 768;
     g_settings.full_screen = false;
-    const std::string expected = ConfigText();
+    const std::string expected = VConfigText();
     g_settings = CVSettings();
     ASSERT_GE(ReadConfig(shipped.string()), 0);
     const bool windowed_1024 = g_settings.screen_width == 1024 && g_settings.screen_height == 768 &&

@@ -130,14 +130,14 @@ class InGameDirectory : public ::testing::Test {
 protected:
     void SetUp() override { enter(VELOX_GAME_DIR); }
     void TearDown() override {
-        CloseArchives();
+        VCloseArchives();
         fs::current_path(previous_);
     }
     void enter(const fs::path& dir) {
         if (previous_.empty())
             previous_ = fs::current_path();
         fs::current_path(dir);
-        CloseArchives();
+        VCloseArchives();
         ASSERT_GE(OpenArchives(), 0);
     }
     static std::vector<std::string> Descriptors() {
@@ -233,7 +233,7 @@ std::string MeshBytes(std::vector<std::pair<std::string, std::vector<std::string
         }
         mesh.parts.push_back(part);
     }
-    auto bytes = WriteMesh(mesh);
+    auto bytes = VWriteMesh(mesh);
     return std::string(bytes.begin(), bytes.end());
 }
 

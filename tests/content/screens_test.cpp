@@ -51,13 +51,13 @@ protected:
     static void SetUpTestSuite() {
         previous_ = fs::current_path();
         fs::current_path(VELOX_GAME_DIR);
-        CloseArchives();
+        VCloseArchives();
         ASSERT_GE(OpenArchives(), 0);
         ASSERT_GE(LoadStrings(), 0);
     }
     static void TearDownTestSuite() {
-        CloseArchives();
-        ClearStrings();
+        VCloseArchives();
+        VClearStrings();
         fs::current_path(previous_);
     }
 

@@ -49,7 +49,7 @@ bool ModelBounds(const std::string& name, D3DXVECTOR3& lo, D3DXVECTOR3& hi) {
         ReadWholeFile(fs::path(VELOX_GAME_DIR) / "Velox" / "Objects" / (name + ".a3d"));
     CVMeshData mesh;
     if (bytes.empty() ||
-        Failed(ReadMesh(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), mesh)))
+        Failed(VReadMesh(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), mesh)))
         return false;
     bool first = true;
     std::vector<const CVMeshPartData*> parts;

@@ -129,7 +129,7 @@ TEST(SoundContent, EverySoundLoadsAsMono16BitPcmWithinTheLoudnessRange) {
     for (const SSoundCase& sound : kSounds) {
         SCOPED_TRACE(sound.name);
         CVWaveData wave;
-        ASSERT_GE(LoadWave((kSoundsDir / sound.name).string(), &wave), 0);
+        ASSERT_GE(VLoadWave((kSoundsDir / sound.name).string(), &wave), 0);
         EXPECT_EQ(wave.format.format_tag, kWaveFormatPcm);
         EXPECT_EQ(wave.format.bits_per_sample, 16);
         // Positional 3-D sounds need one channel; every sound here is mono.
@@ -166,7 +166,7 @@ TEST(SoundContent, EveryTrackDecodesThroughTheMusicBackEnd) {
     for (const auto& track : tracks) {
         SCOPED_TRACE(track.name);
         CVPcm pcm;
-        ASSERT_GE(DecodeMp3File((kMusicDir / track.name).string(), &pcm), 0);
+        ASSERT_GE(VDecodeMp3File((kMusicDir / track.name).string(), &pcm), 0);
         EXPECT_EQ(pcm.rate, 44100);
         ASSERT_EQ(pcm.channels, 2);
         const double seconds = pcm.samples.size() / 2.0 / pcm.rate;
@@ -227,7 +227,7 @@ TEST(SoundGenerator, EncodedLoopKeepsItsExactLength) {
               0)
         << errors;
     CVPcm pcm;
-    ASSERT_GE(DecodeMp3File((dir.path() / "bar.mp3").string(), &pcm), 0);
+    ASSERT_GE(VDecodeMp3File((dir.path() / "bar.mp3").string(), &pcm), 0);
     EXPECT_EQ(pcm.samples.size(), 2u * 88200u);
     ExpectSeamless(pcm.samples, 2, "bar.mp3");
 }

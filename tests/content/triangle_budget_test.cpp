@@ -99,8 +99,8 @@ TEST(TriangleBudgets, EveryMeshStaysWithinItsFamilysBudget) {
             continue;
         const std::string bytes = ReadWholeFile(entry.path());
         CVMeshData mesh;
-        if (Failed(ReadMesh(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                            mesh))) {
+        if (Failed(VReadMesh(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                             mesh))) {
             unreadable += " " + file;
             continue;
         }

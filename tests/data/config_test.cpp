@@ -48,7 +48,7 @@ protected:
     Config() { g_settings = CVSettings(); }
     ~Config() override { g_settings = CVSettings(); }
     static void Parse(std::string_view text, CVConfigRead mode = CVConfigRead::Full) {
-        ParseConfig(text.data(), text.size(), mode);
+        VParseConfig(text.data(), text.size(), mode);
     }
 };
 
@@ -89,7 +89,7 @@ TEST_F(Config, Values) {
     EXPECT_EQ(g_settings.anisotropy, 2147483647);
     EXPECT_FLOAT_EQ(g_settings.music_volume, 0.125f);
     EXPECT_EQ(g_settings.quality, 3);
-    EXPECT_NE(ConfigText().find("\nFullScreen 1\n"), std::string::npos);
+    EXPECT_NE(VConfigText().find("\nFullScreen 1\n"), std::string::npos);
 }
 
 TEST_F(Config, FloatsAreKeptInTheirRange) {
@@ -117,18 +117,18 @@ TEST_F(Config, FloatsAreKeptInTheirRange) {
 }
 
 TEST_F(Config, WrittenText) {
-    EXPECT_EQ(ConfigText(), kDefaultFile);
+    EXPECT_EQ(VConfigText(), kDefaultFile);
 
     std::string without_sharpen = kDefaultFile;
     without_sharpen.erase(without_sharpen.find("Sharpen 0\n"), 10);
-    EXPECT_EQ(ConfigText(CVConfigWrite::NoSharpen), without_sharpen);
+    EXPECT_EQ(VConfigText(CVConfigWrite::NoSharpen), without_sharpen);
 
     g_settings.god_mode = true;
-    EXPECT_EQ(ConfigText(), std::string(kDefaultFile) + "GodMode 1\n");
+    EXPECT_EQ(VConfigText(), std::string(kDefaultFile) + "GodMode 1\n");
     g_settings.all_levels = true;
-    EXPECT_EQ(ConfigText(), std::string(kDefaultFile) + "GodMode 1\nAllLevels 1\n");
+    EXPECT_EQ(VConfigText(), std::string(kDefaultFile) + "GodMode 1\nAllLevels 1\n");
     g_settings.god_mode = false;
-    EXPECT_EQ(ConfigText(), std::string(kDefaultFile) + "AllLevels 1\n");
+    EXPECT_EQ(VConfigText(), std::string(kDefaultFile) + "AllLevels 1\n");
 }
 
 TEST_F(Config, FileRoundTrip) {
@@ -147,7 +147,7 @@ TEST_F(Config, FileRoundTrip) {
     ASSERT_EQ(ReadConfig("Velox.cfg"), S_OK);
     EXPECT_EQ(g_settings.screen_width, 1600);
     EXPECT_FLOAT_EQ(g_settings.sound_volume, 0.3f);
-    EXPECT_EQ(ConfigText(), written);
+    EXPECT_EQ(VConfigText(), written);
 
     // An existing file in another case is the one rewritten.
     std::filesystem::rename("Velox.cfg", "velox.CFG");

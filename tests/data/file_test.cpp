@@ -35,7 +35,7 @@ std::string Scrambled(std::string_view plain) {
 
 class FileLayer : public testing::Test {
 protected:
-    ~FileLayer() override { CloseArchives(); }
+    ~FileLayer() override { VCloseArchives(); }
     CVTempDir dir_{true};
 };
 

@@ -63,7 +63,7 @@ TEST(Pack, ThousandsOfFilesAreAllFound) {
     CVFile empty("velox\\objects\\set00\\empty.txt");
     EXPECT_EQ(empty.load(), S_OK);
     EXPECT_EQ(empty.size(), 0);
-    CloseArchives();
+    VCloseArchives();
 
     std::string listing = RunTool(kTool + " list Velox/velox1.dat", &status);
     EXPECT_EQ(status, 0);

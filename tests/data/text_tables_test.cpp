@@ -10,11 +10,11 @@
 namespace {
 
 void Parse(std::string_view text) {
-    ParseStrings(text.data(), text.size());
+    VParseStrings(text.data(), text.size());
 }
 
 TEST(Strings, FileRules) {
-    ClearStrings();
+    VClearStrings();
     Parse("// a comment line^skipped\n"
           "level1^one\n"
           "title ^  Halcyra  \n"
@@ -49,7 +49,7 @@ TEST(Strings, LoadFailsWithoutTheFile) {
     CVTempDir dir(true);
     EXPECT_TRUE(Failed(LoadStrings()));
     dir.write("Velox/Velox.str", "menu^Menu\n");
-    ClearStrings();
+    VClearStrings();
     EXPECT_EQ(LoadStrings(), S_OK);
     EXPECT_EQ(Text("menu"), "Menu");
 }
@@ -84,10 +84,10 @@ TEST(KeyNames, Table) {
         named += std::string(KeyName(code)) != "undefined key";
     EXPECT_EQ(named, 118);
 
-    EXPECT_EQ(KeyCode("Space"), 57);
-    EXPECT_EQ(KeyCode("space"), -1);
-    EXPECT_EQ(KeyCode("NumPad ="), -1); // that one is spelled "Numpad ="
-    EXPECT_EQ(KeyCode("undefined key"), 0);
+    EXPECT_EQ(VKeyCode("Space"), 57);
+    EXPECT_EQ(VKeyCode("space"), -1);
+    EXPECT_EQ(VKeyCode("NumPad ="), -1); // that one is spelled "Numpad ="
+    EXPECT_EQ(VKeyCode("undefined key"), 0);
 }
 
 TEST(Actions, FileRules) {

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(Fighters, AMissingModelFailsTheLoadWithItsModuleTraced) {
     // No game data: every descriptor is missing.
-    CloseArchives();
+    VCloseArchives();
     CVTempDir empty(true);
     CVTraceCapture trace;
     CVFighter fighter(0);

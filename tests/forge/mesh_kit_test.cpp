@@ -119,7 +119,7 @@ TEST(MeshKit, WeldSharesCornersAndTheFileKeepsTheTriangles) {
     const std::string bytes = ReadWholeFile(dir.path() / "Objects" / "cube.a3d");
     CVMeshData back;
     ASSERT_TRUE(Succeeded(
-        ReadMesh(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), back)));
+        VReadMesh(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), back)));
     ASSERT_EQ(back.parts.size(), 1u);
     EXPECT_EQ(back.parts[0].name, "hull");
     EXPECT_EQ(back.parts[0].vertices.size(), 24u); // 4 per face, shared by its 2 triangles

@@ -144,9 +144,9 @@ TEST(GearModels, SolidsAreClosedOutwardsAndWithinBudget) {
     // Every mesh survives the writer and the engine's reader unchanged in shape.
     CVMeshData data;
     data.parts = PlayerShip(1);
-    std::vector<std::uint8_t> bytes = WriteMesh(data);
+    std::vector<std::uint8_t> bytes = VWriteMesh(data);
     CVMeshData back;
-    ASSERT_TRUE(Succeeded(ReadMesh(bytes.data(), bytes.size(), back)));
+    ASSERT_TRUE(Succeeded(VReadMesh(bytes.data(), bytes.size(), back)));
     ASSERT_EQ(back.parts.size(), data.parts.size());
     EXPECT_EQ(back.parts[0].indices, data.parts[0].indices);
 }

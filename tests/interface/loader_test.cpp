@@ -16,7 +16,7 @@ class LoaderTest : public InterfaceTest {
 protected:
     std::unique_ptr<CVInterface> parse(const std::string& text) {
         auto result = std::make_unique<CVInterface>();
-        ParseInterface("test.int", text.data(), text.size(), *result);
+        VParseInterface("test.int", text.data(), text.size(), *result);
         return result;
     }
     CVTraceCapture trace_;
@@ -137,7 +137,7 @@ TEST_F(LoaderTest, SecondTextureAloneBecomesTheFirst) {
 
 TEST_F(LoaderTest, ButtonAndTextBoxKinds) {
     set_scale(1.25f, 1.5f);
-    ParseStrings("title^Hello World\n", 18);
+    VParseStrings("title^Hello World\n", 18);
     auto ui = parse("[button]\nname=go\nwidth=10\nheight=10\ntx=1\nty=2\nlx=3\nly=4\npx=5\npy=6\n"
                     "twidth=100\ntheight=100\nvertexeffect=movingtex 5 5\n[/button]\n"
                     "[textbox]\nname=label\nwidth=101\nheight=11\nnormal=Missing\n"
@@ -159,7 +159,7 @@ TEST_F(LoaderTest, ButtonAndTextBoxKinds) {
     EXPECT_EQ(box->height(), 16);    // 11 x 1.5 = 16.5, truncated
     EXPECT_EQ(box->font(), nullptr); // its font file does not exist
     EXPECT_EQ(box->text(), "Hello World");
-    ClearStrings();
+    VClearStrings();
 }
 
 TEST_F(LoaderTest, ResolutionFolderAndScale) {
@@ -171,7 +171,7 @@ TEST_F(LoaderTest, ResolutionFolderAndScale) {
     g_settings.screen_width = 1280;
     g_settings.screen_height = 1024;
     set_scale(1280.0f / 1024, 1024.0f / 768);
-    EXPECT_EQ(InterfaceFolder(), "1024x768\\");
+    EXPECT_EQ(VInterfaceFolder(), "1024x768\\");
     std::unique_ptr<CVInterface> ui = LoadInterface("screen.int");
     ASSERT_EQ(ui->elements().size(), 1u);
     EXPECT_EQ(ui->elements()[0]->x(), 125);
@@ -180,7 +180,7 @@ TEST_F(LoaderTest, ResolutionFolderAndScale) {
     g_settings.screen_width = 800;
     g_settings.screen_height = 600;
     set_scale(1, 1);
-    EXPECT_EQ(InterfaceFolder(), "800x600\\");
+    EXPECT_EQ(VInterfaceFolder(), "800x600\\");
     ui = LoadInterface("screen.int");
     ASSERT_EQ(ui->elements().size(), 1u);
     EXPECT_EQ(ui->elements()[0]->x(), 100);

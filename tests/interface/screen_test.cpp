@@ -82,9 +82,9 @@ protected:
         VSetInterfaceServices(nullptr); // the real renderer this time
         WriteGameData(dir_);
         std::string strings = "label^aaaa bbbb cccc dddd eeee ffff gggg\n";
-        ParseStrings(strings.data(), strings.size());
+        VParseStrings(strings.data(), strings.size());
     }
-    ~ScreenTest() override { ClearStrings(); }
+    ~ScreenTest() override { VClearStrings(); }
 
     // Draws the screen at a resolution with the mouse at (mx, my) and returns
     // the picture.

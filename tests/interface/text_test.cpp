@@ -16,7 +16,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::unique_ptr<CVFont> Parse(const std::string& text) {
-    return ParseFont("test.fnt", text.data(), text.size());
+    return VParseFont("test.fnt", text.data(), text.size());
 }
 
 TEST_F(InterfaceTest, FontMetricsAndCells) {

@@ -216,12 +216,12 @@ TEST(LauncherModes, ListKeepsUsableModesOnly) {
     auto folders = [](int w, int h) {
         return (w == 640 && h == 480) || (w == 800 && h == 600) || (w == 1024 && h == 768);
     };
-    std::vector<CVDisplayMode> modes = BuildModeList(sizes, folders);
+    std::vector<CVDisplayMode> modes = VBuildModeList(sizes, folders);
     const std::vector<CVDisplayMode> expected = {
         {600, 800, 16}, {768, 1024, 16}, {1024, 1280, 16}, {900, 1600, 16},
         {600, 800, 32}, {768, 1024, 32}, {1024, 1280, 32}, {900, 1600, 32}};
     EXPECT_EQ(modes, expected);
-    EXPECT_TRUE(BuildModeList({{640, 480}}, folders).empty());
+    EXPECT_TRUE(VBuildModeList({{640, 480}}, folders).empty());
 }
 
 } // namespace

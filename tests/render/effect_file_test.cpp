@@ -13,7 +13,7 @@ TEST(EffectFile, PassesStatesAndStages) {
                        "@pass\nblend off\n@fragment\nvoid main() {}\n@vertex\nvoid main() {}\n";
     CVEffectSource source;
     std::string error;
-    ASSERT_EQ(ParseEffect(text, source, error), S_OK) << error;
+    ASSERT_EQ(VParseEffect(text, source, error), S_OK) << error;
     EXPECT_EQ(source.common, "const float k = 2.0;\n");
     ASSERT_EQ(source.passes.size(), 2u);
     const CVEffectSourcePass& glow = source.passes[0];
@@ -48,7 +48,7 @@ TEST(EffectFile, ErrorsNameTheLine) {
     for (const auto& c : cases) {
         CVEffectSource source;
         std::string error;
-        EXPECT_EQ(ParseEffect(c.text, source, error), E_FAIL) << c.error;
+        EXPECT_EQ(VParseEffect(c.text, source, error), E_FAIL) << c.error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }

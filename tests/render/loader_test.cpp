@@ -12,8 +12,8 @@ namespace {
 
 std::unique_ptr<CVGameObject> Load(const char* text, Status* status = nullptr) {
     std::unique_ptr<CVGameObject> out;
-    Status s = LoadObjectFromMemory("test.adf", reinterpret_cast<const std::uint8_t*>(text),
-                                    std::strlen(text), out);
+    Status s = VLoadObjectFromMemory("test.adf", reinterpret_cast<const std::uint8_t*>(text),
+                                     std::strlen(text), out);
     if (status)
         *status = s;
     return out;

@@ -18,12 +18,12 @@ CVMeshData SampleMesh() {
 }
 
 Status Read(const std::vector<std::uint8_t>& bytes, CVMeshData& out) {
-    return ReadMesh(bytes.data(), bytes.size(), out);
+    return VReadMesh(bytes.data(), bytes.size(), out);
 }
 
 TEST(Mesh, RoundTripWithAndWithoutHeaderBlock) {
     for (bool header : {false, true}) {
-        auto bytes = WriteMesh(SampleMesh(), header);
+        auto bytes = VWriteMesh(SampleMesh(), header);
         CVMeshData mesh;
         ASSERT_EQ(Read(bytes, mesh), S_OK);
         ASSERT_EQ(mesh.parts.size(), 2u);
@@ -40,7 +40,7 @@ TEST(Mesh, RoundTripWithAndWithoutHeaderBlock) {
 }
 
 TEST(Mesh, EveryTruncationFailsCleanly) {
-    auto bytes = WriteMesh(SampleMesh(), true);
+    auto bytes = VWriteMesh(SampleMesh(), true);
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + long(n));
         CVMeshData mesh;
@@ -53,7 +53,7 @@ TEST(Mesh, EveryTruncationFailsCleanly) {
 std::vector<std::uint8_t> Patched(std::size_t offset, std::int32_t value) {
     CVMeshData mesh;
     mesh.parts.push_back(QuadPart("p", 1));
-    auto bytes = WriteMesh(mesh);
+    auto bytes = VWriteMesh(mesh);
     std::memcpy(&bytes[offset], &value, 4);
     return bytes;
 }
@@ -93,7 +93,7 @@ TEST(Mesh, IndexOfAMissingVertexIsRefused) {
     mesh.parts.push_back(QuadPart("p", 1));
     mesh.parts[0].indices[4] = 4;
     CVMeshData out;
-    EXPECT_EQ(Read(WriteMesh(mesh), out), E_FAIL);
+    EXPECT_EQ(Read(VWriteMesh(mesh), out), E_FAIL);
 }
 
 TEST(Mesh, DeepNestingIsRefusedNotRecursedForever) {
@@ -107,7 +107,7 @@ TEST(Mesh, DeepNestingIsRefusedNotRecursedForever) {
     CVMeshData mesh;
     mesh.parts.push_back(std::move(part));
     CVMeshData out;
-    EXPECT_EQ(Read(WriteMesh(mesh), out), E_FAIL);
+    EXPECT_EQ(Read(VWriteMesh(mesh), out), E_FAIL);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ CVMeshPartData QuadPart(std::string name, float h, std::uint32_t diffuse, float 
 }
 
 std::string MeshBytes(const CVMeshData& mesh, bool header) {
-    auto bytes = WriteMesh(mesh, header);
+    auto bytes = VWriteMesh(mesh, header);
     return std::string(bytes.begin(), bytes.end());
 }
 

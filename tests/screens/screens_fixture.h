@@ -29,10 +29,10 @@
 class CVStringsScope {
 public:
     explicit CVStringsScope(std::string_view text) {
-        ClearStrings();
-        ParseStrings(text.data(), text.size());
+        VClearStrings();
+        VParseStrings(text.data(), text.size());
     }
-    ~CVStringsScope() { ClearStrings(); }
+    ~CVStringsScope() { VClearStrings(); }
     CVStringsScope(const CVStringsScope&) = delete;
     CVStringsScope& operator=(const CVStringsScope&) = delete;
 };
@@ -67,12 +67,12 @@ public:
         g_settings.screen_height = height;
         g_settings.interface_scale_x = width > 1024 ? width / 1024.0f : 1.0f;
         g_settings.interface_scale_y = width > 1024 ? height / 768.0f : 1.0f;
-        CloseArchives();
+        VCloseArchives();
         ok_ = OpenArchives() >= 0 && LoadStrings() >= 0;
     }
     ~CVPrivateGame() {
-        ClearStrings();
-        CloseArchives();
+        VClearStrings();
+        VCloseArchives();
     }
     CVPrivateGame(const CVPrivateGame&) = delete;
     CVPrivateGame& operator=(const CVPrivateGame&) = delete;

@@ -22,7 +22,7 @@ TEST(Trace, LinesFromTwoThreadsArriveWhole) {
     CVTraceCapture trace;
     auto write = [](char tag) {
         for (int i = 0; i < kLines; ++i)
-            Trace("%c%05d\n", tag, i);
+            VTrace("%c%05d\n", tag, i);
     };
     std::thread other(write, 'b');
     write('a');

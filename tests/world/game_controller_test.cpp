@@ -159,7 +159,7 @@ protected:
     void SetUp() override {
         previous_ = fs::current_path();
         fs::current_path(VELOX_GAME_DIR); // the ship points tables are read from here
-        CloseArchives();
+        VCloseArchives();
         ASSERT_GE(OpenArchives(), 0);
         g_commands.clear();
         g_settings.sound_volume = 0.8f;
@@ -176,7 +176,7 @@ protected:
         g_active = true;
         g_time_scale = 1.0f;
         g_commands.clear();
-        CloseArchives();
+        VCloseArchives();
         fs::current_path(previous_);
     }
     void Send(const char* command, const char* arguments, int keep = 0) {

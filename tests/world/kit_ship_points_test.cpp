@@ -90,11 +90,11 @@ TEST(ShipPoints, MalformedTablesFailAndLeaveNothing) {
 TEST(ShipPoints, GameDataHoldsBothTables) {
     const fs::path previous = fs::current_path();
     fs::current_path(VELOX_GAME_DIR);
-    CloseArchives();
+    VCloseArchives();
     ASSERT_GE(OpenArchives(), 0);
     CVShipPoints points;
     Status status = points.load();
-    CloseArchives();
+    VCloseArchives();
     fs::current_path(previous);
     ASSERT_GE(status, 0) << "Velox/Objects/model_points.txt or gear_points.txt missing or bad";
     EXPECT_EQ(points.muzzles("flagship1").size(), 40u);

@@ -90,7 +90,7 @@ public:
             CVFile page(std::string("Velox\\Textures\\") + name + ".tga");
             if (Failed(file.load()) || Failed(page.load()))
                 continue;
-            font_ = ParseFont(name, file.data(), static_cast<std::size_t>(file.size()));
+            font_ = VParseFont(name, file.data(), static_cast<std::size_t>(file.size()));
             if (font_ && VDecodeImage(page.data(), static_cast<std::size_t>(page.size()), pixels_,
                                       width_, height_))
                 return true;

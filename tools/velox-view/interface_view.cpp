@@ -45,7 +45,7 @@ int ViewInterface(SDL_Window*, const std::string& file, const std::string& png, 
     if (ui->elements().empty() && ui->cursor_count() == 0) {
         std::fprintf(stderr,
                      "velox-view: %s holds no elements (or is missing from Velox\\Interface\\%s)\n",
-                     file.c_str(), InterfaceFolder().c_str());
+                     file.c_str(), VInterfaceFolder().c_str());
         return 1;
     }
     ui->set_state_name("normal");

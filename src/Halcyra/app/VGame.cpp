@@ -59,7 +59,7 @@ VGame::~VGame() {
 Status VGame::init(const char* title) {
     Status status = CVApplication::init(title);
     if (Failed(status)) {
-        Trace("Can't init application\n");
+        VTrace("Can't init application\n");
         return status;
     }
     return init_game();
@@ -70,7 +70,7 @@ Status VGame::init_game() {
     // the game data is broken.
     Status status = g_ship_points.load();
     if (Failed(status)) {
-        Trace("Can't load ship points\n");
+        VTrace("Can't load ship points\n");
         return status;
     }
     // The screen flow restores the configured volume once the menus are up.
@@ -80,7 +80,7 @@ Status VGame::init_game() {
     add_entity(std::move(screen_flow));
     if (Failed(status)) {
         VELOX_TRACE_ERROR(status);
-        Trace("Can't init the screens\n");
+        VTrace("Can't init the screens\n");
         return status;
     }
     g_settings.sound_volume = 0;
@@ -119,8 +119,8 @@ std::unique_ptr<CVObject> VGame::take_entity(CVObject* entity) {
 void VGame::shutdown() {
     if (loop_entities_.empty())
         return;
-    Trace("App closing...\n");
-    Trace("Deleting loop entities...\n");
+    VTrace("App closing...\n");
+    VTrace("Deleting loop entities...\n");
     // Nothing may walk the objects of the entities once they are gone.
     g_fighter_list.clear();
     for (auto& entity : loop_entities_)
@@ -129,7 +129,7 @@ void VGame::shutdown() {
     screen_flow_ = nullptr;
     menu_camera_ = game_camera_ = nullptr;
     mission_ = nullptr;
-    Trace("Loop entities deleted...\n");
+    VTrace("Loop entities deleted...\n");
 }
 
 void VGame::create_menu_camera() {
@@ -138,7 +138,7 @@ void VGame::create_menu_camera() {
     if (Failed(status)) {
         // The menus then run over an empty scene rather than a half-loaded one.
         VELOX_TRACE_ERROR(status);
-        Trace("menu camera: can't load scene %d\n", camera->level_index());
+        VTrace("menu camera: can't load scene %d\n", camera->level_index());
         return;
     }
     camera->set_active(true);
@@ -218,7 +218,7 @@ bool VGame::start_level() {
     g_settings.weapon_value2 = 0;
 
     if (level < 0 || level >= kLevelCount) {
-        Trace("level index %d out of range\n", level);
+        VTrace("level index %d out of range\n", level);
         abandon_level(E_INVALIDARG);
         return false;
     }
@@ -264,7 +264,7 @@ bool VGame::start_level() {
 
 void VGame::abandon_level(Status status) {
     VELOX_TRACE_ERROR(status);
-    Trace("level %d: can't build the level, back to the menus\n", g_settings.level + 1);
+    VTrace("level %d: can't build the level, back to the menus\n", g_settings.level + 1);
     // The menu world comes back as after a level end.
     reset_level_state();
     g_audio.stop_all();
@@ -334,7 +334,7 @@ void VGame::step() {
 
 Status VGame::frame() {
     if (exit_pending_ || Failed(base_frame())) {
-        Trace("app exit\n");
+        VTrace("app exit\n");
         return E_FAIL;
     }
     if (!g_active) {

@@ -69,21 +69,21 @@ std::vector<std::pair<int, int>> DisplaySizes() {
 
 } // namespace
 
-bool HasInterfaceFolder(int width, int height) {
+bool VHasInterfaceFolder(int width, int height) {
     char path[64];
     std::snprintf(path, sizeof path, "Velox\\Interface\\%dx%d\\main.int", width, height);
     CVFile file(path);
     return Succeeded(file.load());
 }
 
-void ProbeHardware(CVHardwareCaps& caps) {
+void VProbeHardware(CVHardwareCaps& caps) {
     caps = CVHardwareCaps{};
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Trace("launcher: no video: %s\n", SDL_GetError());
+        VTrace("launcher: no video: %s\n", SDL_GetError());
         caps.multisample = caps.shader = caps.dxt5 = false;
     } else {
         ProbeGraphics(caps);
-        caps.modes = BuildModeList(DisplaySizes(), HasInterfaceFolder);
+        caps.modes = VBuildModeList(DisplaySizes(), VHasInterfaceFolder);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
@@ -100,10 +100,10 @@ void ProbeHardware(CVHardwareCaps& caps) {
         g_settings.dxt5 = false;
     // No joystick now leaves the Joystick setting alone: the options show it
     // off and greyed, and a stick plugged in during play is still picked up.
-    Trace("launcher: multisample %d (%d levels), shaders %d, dxt5 %d, anisotropy %d, "
-          "joystick %d, %d modes\n",
-          caps.multisample, caps.quality_count, caps.shader, caps.dxt5, caps.max_anisotropy,
-          caps.joystick, static_cast<int>(caps.modes.size()));
+    VTrace("launcher: multisample %d (%d levels), shaders %d, dxt5 %d, anisotropy %d, "
+           "joystick %d, %d modes\n",
+           caps.multisample, caps.quality_count, caps.shader, caps.dxt5, caps.max_anisotropy,
+           caps.joystick, static_cast<int>(caps.modes.size()));
 }
 
 namespace {
@@ -270,7 +270,7 @@ bool CVLauncherWindow::open() {
     window_ = SDL_CreateWindow("Halcyra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kStartWidth, kStartHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window_ || !(context_ = SDL_GL_CreateContext(window_))) {
-        Trace("launcher window: %s\n", SDL_GetError());
+        VTrace("launcher window: %s\n", SDL_GetError());
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
@@ -324,7 +324,7 @@ void CVLauncherWindow::close_options(bool ok) {
     if (ok && options_) {
         options_->commit();
         WriteConfig(VConfigFilePath(), CVConfigWrite::NoSharpen);
-        Trace("launcher: options saved\n");
+        VTrace("launcher: options saved\n");
     }
     options_.reset();
     show(CVLauncherView::Start);
@@ -518,34 +518,34 @@ void CVLauncherWindow::draw_options() {
 
 } // namespace
 
-bool RunLauncher() {
+bool VRunLauncher() {
     if (const char* autostart = std::getenv("VELOX_AUTOSTART"); autostart && *autostart == '1') {
-        Trace("launcher: autostart\n");
+        VTrace("launcher: autostart\n");
         return true;
-    }
-    // The data layer is opened for the launcher's reads only; the application
-    // opens it again at init.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Trace("launcher: no video: %s\n", SDL_GetError());
-        return false;
     }
     // Video stays up from the probe to the dialog: one connection to the
     // display for both (the probe's own start and stop of video only count).
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        VTrace("launcher: no video: %s\n", SDL_GetError());
+        return false;
+    }
+    // The data layer is opened for the launcher's reads only; the application
+    // opens it again at init.
     OpenArchives();
     ReadConfig(VConfigFilePath(), CVConfigRead::Launcher);
     CVHardwareCaps caps;
-    ProbeHardware(caps);
-    CloseArchives();
+    VProbeHardware(caps);
+    VCloseArchives();
 
     bool start = false;
     {
         CVLauncherWindow window(caps);
         if (window.open()) {
-            Trace("launcher: window open\n");
+            VTrace("launcher: window open\n");
             start = window.run();
         }
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    Trace("launcher: %s\n", start ? "start" : "exit");
+    VTrace("launcher: %s\n", start ? "start" : "exit");
     return start;
 }

@@ -12,12 +12,12 @@
 #include "Halcyra/app/VLauncherOptions.h"
 
 // True when the player chose Start.
-bool RunLauncher();
+bool VRunLauncher();
 
 // Fills `caps` from the machine and switches off FSAA, Bloom, DXT5 and
 // Joystick in g_settings where the machine lacks them. Uses a hidden window.
-void ProbeHardware(CVHardwareCaps& caps);
+void VProbeHardware(CVHardwareCaps& caps);
 
 // True when the game has an interface folder for the screen size (its main
 // screen can be read through the file layer).
-bool HasInterfaceFolder(int width, int height);
+bool VHasInterfaceFolder(int width, int height);

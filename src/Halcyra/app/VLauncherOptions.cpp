@@ -30,8 +30,8 @@ int LastEntry(const std::vector<CVComboEntry>& entries) {
 
 } // namespace
 
-std::vector<CVDisplayMode> BuildModeList(std::vector<std::pair<int, int>> sizes,
-                                         const std::function<bool(int, int)>& has_folder) {
+std::vector<CVDisplayMode> VBuildModeList(std::vector<std::pair<int, int>> sizes,
+                                          const std::function<bool(int, int)>& has_folder) {
     std::sort(sizes.begin(), sizes.end());
     std::vector<CVDisplayMode> modes;
     for (int bits : {16, 32}) {

@@ -36,8 +36,8 @@ struct CVHardwareCaps {
 // (refresh-rate variants collapse). A size up to 1024 wide is kept only when
 // `has_folder` says the game has an interface folder for it; a mode without
 // one would show empty screens.
-std::vector<CVDisplayMode> BuildModeList(std::vector<std::pair<int, int>> sizes,
-                                         const std::function<bool(int, int)>& has_folder);
+std::vector<CVDisplayMode> VBuildModeList(std::vector<std::pair<int, int>> sizes,
+                                          const std::function<bool(int, int)>& has_folder);
 
 enum class CVOptionBox {
     Bloom,

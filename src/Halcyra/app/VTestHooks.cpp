@@ -114,7 +114,7 @@ CVTestHooks::CVTestHooks() {
 
 void CVTestHooks::on_frame(std::int64_t frame, const CVGameInterface* flow) {
     if (exit_after_frames_ >= 0 && frame == exit_after_frames_) {
-        Trace("exit requested in frame %ld\n", static_cast<long>(frame));
+        VTrace("exit requested in frame %ld\n", static_cast<long>(frame));
         g_commands.send("exit", "exit", "", 0);
     }
     switch (stage_) {
@@ -152,7 +152,7 @@ void CVTestHooks::skip_logo(const CVGameInterface& flow) {
 }
 
 void CVTestHooks::start_level(const CVGameInterface* flow) {
-    Trace("test hook: level %d, difficulty %d\n", level_, difficulty_);
+    VTrace("test hook: level %d, difficulty %d\n", level_, difficulty_);
     g_settings.level = level_ - 1;
     g_settings.difficulty = difficulty_;
     g_settings.carried_score = 0;
@@ -192,10 +192,10 @@ void CVTestHooks::watch_level(std::int64_t frame) {
         long rss = 0, peak = 0;
         ReadMemory(rss, peak);
         const int number = end.level_index + 1;
-        Trace("test hook: level %d over after %ld frames, %.2f s, rss %ld kB, peak %ld kB, heap "
-              "%ld kB\n",
-              number, static_cast<long>(frame - level_frame_), static_cast<double>(seconds), rss,
-              peak, HeapInUse());
+        VTrace("test hook: level %d over after %ld frames, %.2f s, rss %ld kB, peak %ld kB, heap "
+               "%ld kB\n",
+               number, static_cast<long>(frame - level_frame_), static_cast<double>(seconds), rss,
+               peak, HeapInUse());
         level_ = number + 1;
         level_frame_ = frame;
         level_time_ = g_total_time;
@@ -210,13 +210,14 @@ void CVTestHooks::watch_level(std::int64_t frame) {
         return;
     }
     if (time_limit_ > 0 && seconds > time_limit_) {
-        Trace("test hook: level %d timed out after %.2f s\n", level_, static_cast<double>(seconds));
+        VTrace("test hook: level %d timed out after %.2f s\n", level_,
+               static_cast<double>(seconds));
         finish("time limit");
     }
 }
 
 void CVTestHooks::finish(const char* why) {
-    Trace("test hook: exit (%s)\n", why);
+    VTrace("test hook: exit (%s)\n", why);
     g_commands.send("exit", "exit", "", 0);
     stage_ = Stage::Done;
 }

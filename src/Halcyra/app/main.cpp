@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
     CVInstanceGuard guard("QZ2_started");
     if (!guard.acquired()) {
-        Trace("exiting...\n");
+        VTrace("exiting...\n");
         return 0;
     }
 
@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
     } else {
         VShowErrorBox(kTitle,
                       "Some files are corrupt. The game may not run. Please reinstall the game.");
-        Trace("exiting...\n");
+        VTrace("exiting...\n");
         return 0;
     }
 
-    bool start = RunLauncher();
+    bool start = VRunLauncher();
     if (start) {
         VSrand(RandomSeed());
         VGame game;
@@ -98,15 +98,15 @@ int main(int argc, char** argv) {
             while (Succeeded(game.frame())) {
             }
         }
-        Trace("game closing...\n");
+        VTrace("game closing...\n");
         g_menu_music.stop();
         g_game_music.stop();
         game.shutdown();
-        Trace("CoUninitialize...\n");
+        VTrace("CoUninitialize...\n");
     }
 
     VOpenShortcut("play.url");
-    Trace("exiting...\n");
+    VTrace("exiting...\n");
     SDL_Quit();
     return 0;
 }

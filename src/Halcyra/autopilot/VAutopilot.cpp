@@ -52,7 +52,7 @@ void Send(const char* target, const char* command, const std::string& arguments)
     if (TraceCommands()) {
         std::string line = "autopilot: ";
         line.append(target).append(" ").append(command).append(" ").append(arguments) += '\n';
-        TraceText(line.c_str());
+        VTraceText(line.c_str());
     }
 }
 
@@ -84,7 +84,7 @@ float BoxRadius(const CVGameObject& object) {
 } // namespace
 
 CVAutopilot::CVAutopilot() {
-    Trace("autopilot on\n");
+    VTrace("autopilot on\n");
 }
 
 void CVAutopilot::release_all() {

@@ -23,7 +23,7 @@ std::vector<std::unique_ptr<CVGameObject>> VLaunchDemoFighters() {
     for (int i = 0; i < VDEMO_FIGHTER_COUNT; ++i) {
         auto fighter = std::make_unique<CVFighter>(VRand() % kDogfighterKinds);
         if (Failed(fighter->load())) {
-            Trace("demo fighters: a fighter did not load\n");
+            VTrace("demo fighters: a fighter did not load\n");
             return {};
         }
         const D3DXVECTOR3 place(Coordinate(), Coordinate(), Coordinate());

@@ -63,7 +63,7 @@ Status CVDestroyer::load() {
         Failed(status = add_shots(beams_, table.beams ? kBeamCount : 0, kShotLook)) ||
         Failed(status = add_shots(rockets_, kRocketCount, kShotLook)) ||
         Failed(status = add_shots(planet_lasers_, kPlanetLaserCount, kPlanetLaserLook))) {
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
         return status;
     }
     if (Failed(status = load_drones()) || Failed(status = load_smoke()) ||
@@ -87,7 +87,7 @@ Status CVDestroyer::load_drones() {
         auto drone = std::make_unique<CVFighter>(table.drone_kind);
         Status status = drone->load();
         if (Failed(status)) {
-            TraceError(kModule, __LINE__, status);
+            VTraceError(kModule, __LINE__, status);
             return status;
         }
         drones_.push_back(std::move(drone));
@@ -104,7 +104,7 @@ Status CVDestroyer::load_smoke() {
         Status status = VLoadModel("destroyer_smoke.adf", smoke_[i]);
         if (Failed(status) || !smoke_[i]) {
             status = Failed(status) ? status : E_FAIL;
-            TraceError(kModule, __LINE__, status);
+            VTraceError(kModule, __LINE__, status);
             return status;
         }
         VForEachParticlesEmitter(smoke_[i].get(),
@@ -199,7 +199,7 @@ Status CVDestroyer::update(float dt) {
     if (Succeeded(status))
         status = after;
     if (Failed(status))
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
     return status;
 }
 

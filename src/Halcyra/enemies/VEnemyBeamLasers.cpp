@@ -187,6 +187,6 @@ Status CVEnemyBeamLaser::update(float dt) {
     if (Succeeded(status))
         status = update_reflection(dt);
     if (Failed(status))
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
     return status;
 }

@@ -141,6 +141,6 @@ Status CVEnemyLaser::update(float dt) {
     if (Succeeded(status))
         status = update_reflection(dt);
     if (Failed(status))
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
     return status;
 }

@@ -48,7 +48,7 @@ Status CVEnemyRocket::load() {
     if (Succeeded(status) && g_settings.rocket) {
         status = VLoadModel(files.smoke, smoke_);
         if (Failed(status))
-            TraceError(kModule, __LINE__, status);
+            VTraceError(kModule, __LINE__, status);
         else
             VForEachEmitter(smoke_.get(), [](CVParticleEmitter& emitter) { emitter.stop(); });
     }
@@ -177,6 +177,6 @@ Status CVEnemyRocket::update(float dt) {
     if (Succeeded(status) && mirror_shot_)
         status = mirror_shot_->update(dt);
     if (Failed(status))
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
     return status;
 }

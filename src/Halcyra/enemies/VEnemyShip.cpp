@@ -162,7 +162,7 @@ Status CVEnemyShip::load_model(const char* module, std::string_view file, float 
     Status status = VLoadModel(file, source);
     if (Failed(status) || !source) {
         status = Failed(status) ? status : E_FAIL;
-        TraceError(module, __LINE__, status);
+        VTraceError(module, __LINE__, status);
         return status;
     }
     for (CVComponent* part : source->components()) {
@@ -182,7 +182,7 @@ Status CVEnemyShip::load_bubble(const char* module, std::string_view file, std::
     Status status = VLoadModel(file, bubble_);
     if (Failed(status) || !bubble_) {
         status = Failed(status) ? status : E_FAIL;
-        TraceError(module, __LINE__, status);
+        VTraceError(module, __LINE__, status);
         return status;
     }
     bubble_->scale = scale;

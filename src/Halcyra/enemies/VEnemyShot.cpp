@@ -75,7 +75,7 @@ Status CVShotEffect::load(const char* module, std::string_view file) {
     Status status = VLoadModel(file, model_);
     if (Failed(status) || !model_) {
         status = Failed(status) ? status : E_FAIL;
-        TraceError(module, __LINE__, status);
+        VTraceError(module, __LINE__, status);
         return status;
     }
     model_->set_active(false);

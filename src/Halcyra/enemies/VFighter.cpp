@@ -128,7 +128,7 @@ Status CVFighter::load() {
     if (Failed(status = add_shots(lasers_, table.lasers, table.laser_look)) ||
         Failed(status = add_shots(beams_, table.beams, table.beam_look)) ||
         Failed(status = add_shots(rockets_, table.rockets, table.rocket_look))) {
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
         return status;
     }
     load_muzzles();
@@ -155,7 +155,7 @@ Status CVFighter::load_kind_parts() {
         status = VLoadModel("met_particles.adf", emitter_);
         if (Failed(status) || !emitter_) {
             status = Failed(status) ? status : E_FAIL;
-            TraceError(kModule, __LINE__, status);
+            VTraceError(kModule, __LINE__, status);
             return status;
         }
         stop_emitters(emitter_.get());
@@ -184,7 +184,7 @@ Status CVFighter::load_kind_parts() {
         status = VLoadModel("fighter_smoke.adf", smoke_);
         if (Failed(status) || !smoke_) {
             status = Failed(status) ? status : E_FAIL;
-            TraceError(kModule, __LINE__, status);
+            VTraceError(kModule, __LINE__, status);
             return status;
         }
         stop_emitters(smoke_.get());
@@ -197,7 +197,7 @@ Status CVFighter::load_kind_parts() {
         const char* name = i == 0 ? "burn1" : "burn2";
         status = VAddComponentFromFile(*this, flame, "particles", name);
         if (Failed(status)) {
-            TraceError(kModule, __LINE__, status);
+            VTraceError(kModule, __LINE__, status);
             return status;
         }
         if (CVComponent* burn = find_component(name)) {
@@ -290,7 +290,7 @@ Status CVFighter::update(float dt) {
     if (Succeeded(status))
         status = after;
     if (Failed(status))
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
     return status;
 }
 

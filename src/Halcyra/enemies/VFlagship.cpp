@@ -65,7 +65,7 @@ Status CVFlagship::load() {
         Failed(status = add_shots(rockets_, kind_ == 1 ? kTurretRockets : 0, kShotLook)) ||
         Failed(status = add_shots(beams_, kind_ == 2 ? kTurretBeams : 0, kBeamLook)) ||
         Failed(status = add_shots(planet_beams_, kPlanetBeams, table.planet_beam_look))) {
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
         return status;
     }
     status = load_flares();
@@ -74,7 +74,7 @@ Status CVFlagship::load() {
     explosion_ = std::make_unique<CVFlagshipExplosion>(kFlagshipScale);
     status = explosion_->load_parts();
     if (Failed(status)) {
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
         return status;
     }
     load_muzzles();
@@ -109,7 +109,7 @@ Status CVFlagship::load_appearance() {
         Status status = VLoadModel(kFiles[i], appear_[i]);
         if (Failed(status) || !appear_[i]) {
             status = Failed(status) ? status : E_FAIL;
-            TraceError(kModule, __LINE__, status);
+            VTraceError(kModule, __LINE__, status);
             return status;
         }
         appear_[i]->never_culled = true;
@@ -131,7 +131,7 @@ Status CVFlagship::load_flares() {
         const std::string name = "flare" + std::to_string(i + 1);
         Status status = VAddComponentFromFile(*this, flame, name, name);
         if (Failed(status)) {
-            TraceError(kModule, __LINE__, status);
+            VTraceError(kModule, __LINE__, status);
             return status;
         }
         if (CVComponent* flare = find_component(name)) {
@@ -298,7 +298,7 @@ Status CVFlagship::update(float dt) {
     if (Succeeded(status))
         status = after;
     if (Failed(status))
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
     return status;
 }
 

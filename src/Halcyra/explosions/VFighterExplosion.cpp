@@ -175,7 +175,7 @@ Status CVFighterExplosion::load_gibs(CVModelLibrary& models) {
             if (!offsets.empty())
                 gib.offset = offsets.front().at;
             else
-                Trace("explosions: no offset for \"%s\"\n", name.c_str());
+                VTrace("explosions: no offset for \"%s\"\n", name.c_str());
         } else if (IsStoneLook(look_)) {
             file = "stone_fire.adf";
             gib.scale = 0.1f + static_cast<float>(VRand() % 15) / 30.0f;

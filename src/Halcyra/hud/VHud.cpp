@@ -48,15 +48,15 @@ CVHud::~CVHud() = default;
 CVWindow* CVHud::find(std::string_view name) const {
     CVWindow* found = element(name);
     if (!found)
-        Trace("hud: game.int has no element \"%.*s\"\n", static_cast<int>(name.size()),
-              name.data());
+        VTrace("hud: game.int has no element \"%.*s\"\n", static_cast<int>(name.size()),
+               name.data());
     return found;
 }
 
 CVTextBox* CVHud::find_text(std::string_view name) const {
     CVTextBox* box = dynamic_cast<CVTextBox*>(find(name));
     if (!box && element(name))
-        Trace("hud: \"%.*s\" is not a text box\n", static_cast<int>(name.size()), name.data());
+        VTrace("hud: \"%.*s\" is not a text box\n", static_cast<int>(name.size()), name.data());
     return box;
 }
 
@@ -142,7 +142,7 @@ Status CVHud::init() {
         std::unique_ptr<CVInterface> file = LoadInterface("game.int");
         adopt(*file);
         if (elements().empty()) {
-            Trace("hud: game.int has no elements\n");
+            VTrace("hud: game.int has no elements\n");
             return E_FAIL;
         }
         find_elements();

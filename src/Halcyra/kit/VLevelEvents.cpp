@@ -20,15 +20,15 @@ const CVLevelEnd& VLastLevelEnd() {
 }
 
 void VTraceLevelStarted(int level_index) {
-    Trace("level %d started\n", level_index + 1);
+    VTrace("level %d started\n", level_index + 1);
 }
 
 void VTraceLevelWon(int level_index, std::int32_t score) {
-    Trace("level %d won, score %d\n", level_index + 1, static_cast<int>(score));
+    VTrace("level %d won, score %d\n", level_index + 1, static_cast<int>(score));
     Record(VLevelResult::Won, level_index, score);
 }
 
 void VTraceLevelLost(int level_index, std::int32_t score) {
-    Trace("level %d lost, score %d\n", level_index + 1, static_cast<int>(score));
+    VTrace("level %d lost, score %d\n", level_index + 1, static_cast<int>(score));
     Record(VLevelResult::Lost, level_index, score);
 }

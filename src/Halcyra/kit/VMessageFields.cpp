@@ -69,8 +69,8 @@ void VTraceBadValue(std::string_view what, std::string_view text) {
         return;
     if (traced.size() < kRememberedBadValues)
         traced.insert(key);
-    Trace("bad %.*s: \"%.*s\"\n", static_cast<int>(what.size()), what.data(),
-          static_cast<int>(text.size()), text.data());
+    VTrace("bad %.*s: \"%.*s\"\n", static_cast<int>(what.size()), what.data(),
+           static_cast<int>(text.size()), text.data());
 }
 
 void VResetBadValueTrace() {

@@ -19,7 +19,8 @@ Status CVModelLibrary::clone(std::string_view file, std::unique_ptr<CVGameObject
         std::unique_ptr<CVGameObject> model;
         Status status = LoadObject(file, model);
         if (Failed(status) || !model) {
-            Trace("%s: can't load \"%.*s\"\n", module_, static_cast<int>(file.size()), file.data());
+            VTrace("%s: can't load \"%.*s\"\n", module_, static_cast<int>(file.size()),
+                   file.data());
             return Failed(status) ? status : E_FAIL;
         }
         it = templates_.emplace(std::string(file), std::move(model)).first;
@@ -36,8 +37,8 @@ Status CVModelLibrary::clone_with(std::string_view file,
         return status;
     for (std::string_view part : parts) {
         if (!VFindDrawable(*out, part)) {
-            Trace("%s: \"%.*s\" has no part \"%.*s\"\n", module_, static_cast<int>(file.size()),
-                  file.data(), static_cast<int>(part.size()), part.data());
+            VTrace("%s: \"%.*s\" has no part \"%.*s\"\n", module_, static_cast<int>(file.size()),
+                   file.data(), static_cast<int>(part.size()), part.data());
             out.reset();
             return E_NOTFOUND;
         }

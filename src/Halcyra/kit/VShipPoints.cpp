@@ -57,8 +57,8 @@ private:
 };
 
 Status Malformed(std::string_view source, int line, const char* why) {
-    Trace("ship points: %.*s line %d: %s\n", static_cast<int>(source.size()), source.data(), line,
-          why);
+    VTrace("ship points: %.*s line %d: %s\n", static_cast<int>(source.size()), source.data(), line,
+           why);
     return E_FAIL;
 }
 
@@ -72,7 +72,7 @@ int KindIndex(std::string_view name) {
 Status LoadBytes(std::string_view path, CVFile& file) {
     Status status = file.load();
     if (Failed(status))
-        Trace("ship points: can't read \"%.*s\"\n", static_cast<int>(path.size()), path.data());
+        VTrace("ship points: can't read \"%.*s\"\n", static_cast<int>(path.size()), path.data());
     return status;
 }
 

@@ -121,7 +121,7 @@ Status CVBonuses::start() {
         std::string_view file = kBonusKinds[static_cast<std::size_t>(kind)].model;
         Status status = LoadObject(file, pool.model);
         if (Failed(status)) {
-            Trace("bonuses: can't load %.*s\n", static_cast<int>(file.size()), file.data());
+            VTrace("bonuses: can't load %.*s\n", static_cast<int>(file.size()), file.data());
             pools_.clear();
             return status;
         }
@@ -173,7 +173,7 @@ bool CVBonuses::drop_kind(int kind, const D3DXVECTOR3& position) {
         capsules_.push_back({&capsule, 0.0f, kind});
         return true;
     }
-    Trace("bonuses: every capsule of kind %d is in play, none dropped\n", kind);
+    VTrace("bonuses: every capsule of kind %d is in play, none dropped\n", kind);
     return false;
 }
 

@@ -76,7 +76,7 @@ Status CVMission::start(const CVMissionFile& file) {
     for (std::size_t i = 0; i < waves_.size(); ++i) {
         status = create_wave(file_.waves[i], waves_[i]);
         if (Failed(status)) {
-            Trace("mission %d: can't create the ships of wave %zu\n", level_ + 1, i + 1);
+            VTrace("mission %d: can't create the ships of wave %zu\n", level_ + 1, i + 1);
             waves_.clear();
             return status;
         }

@@ -116,8 +116,8 @@ private:
         va_start(args, format);
         std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
-        Trace("mission file %.*s, line %d: %s\n", static_cast<int>(source_.size()), source_.data(),
-              line_, text);
+        VTrace("mission file %.*s, line %d: %s\n", static_cast<int>(source_.size()), source_.data(),
+               line_, text);
         return false;
     }
 
@@ -202,9 +202,9 @@ private:
                 return fail("bonus chance %g outside 0 .. 1", static_cast<double>(chance));
             name = std::string(VTrim(name));
             if (VBonusKindOfName(name) < 0)
-                Trace("mission file %.*s, line %d: bonus \"%s\" is not a bonus name, taken "
-                      "as TimeDown\n",
-                      static_cast<int>(source_.size()), source_.data(), line_, name.c_str());
+                VTrace("mission file %.*s, line %d: bonus \"%s\" is not a bonus name, taken "
+                       "as TimeDown\n",
+                       static_cast<int>(source_.size()), source_.data(), line_, name.c_str());
             m.bonuses[name] = chance;
         }
         return true;
@@ -300,7 +300,7 @@ Status VLoadMissionFile(int level_index, CVMissionFile& out) {
     CVFile file(path);
     Status status = file.load();
     if (Failed(status)) {
-        Trace("mission file %s: can't read it\n", path.c_str());
+        VTrace("mission file %s: can't read it\n", path.c_str());
         return status;
     }
     return VParseMissionFile(path, file.data(), static_cast<std::size_t>(file.size()), level_index,

@@ -98,7 +98,7 @@ template <class Ship> Status Build(const char* what, int kind, std::unique_ptr<S
     auto ship = std::make_unique<Ship>(kind);
     Status status = ship->load();
     if (Failed(status)) {
-        Trace("mission: a %s of kind %d did not load\n", what, kind);
+        VTrace("mission: a %s of kind %d did not load\n", what, kind);
         return status;
     }
     // Parked: no speed until its launch, which restores the kind's base speed.
@@ -141,7 +141,7 @@ private:
     static bool InRange(const char* what, int kind, int count) {
         if (kind >= 0 && kind < count)
             return true;
-        Trace("mission: no %s of kind %d\n", what, kind);
+        VTrace("mission: no %s of kind %d\n", what, kind);
         return false;
     }
 };

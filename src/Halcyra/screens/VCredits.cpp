@@ -28,9 +28,9 @@ void CVCredits::init_screen() {
     g_settings.levels_open = records_.levels_open();
     fill_display();
     if (!records_.table().empty())
-        Trace("credits: %d records, the best \"%s\" with %d\n",
-              static_cast<int>(records_.table().size()), records_.table()[0].name.c_str(),
-              static_cast<int>(records_.table()[0].score));
+        VTrace("credits: %d records, the best \"%s\" with %d\n",
+               static_cast<int>(records_.table().size()), records_.table()[0].name.c_str(),
+               static_cast<int>(records_.table()[0].score));
 }
 
 void CVCredits::fill_display() {
@@ -119,7 +119,7 @@ void CVCredits::before_interface(float dt) {
         box->set_text(text);
     }
     if (finished) {
-        Trace("credits: row %d named \"%s\"\n", row, edited_name_.c_str());
+        VTrace("credits: row %d named \"%s\"\n", row, edited_name_.c_str());
         records_.rename(static_cast<std::size_t>(editing_row_), edited_name_);
         editing_row_ = -1;
         save_records();

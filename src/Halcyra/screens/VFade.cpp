@@ -9,7 +9,7 @@ CVFade::CVFade() : CVScreen("fade.int", "VFade", false) {}
 void CVFade::init_screen() {
     CVWindow* fade = element("fade");
     if (!fade) {
-        Trace("VFade: fade.int has no element \"fade\"; fades end at once\n");
+        VTrace("VFade: fade.int has no element \"fade\"; fades end at once\n");
         return;
     }
     effect_ = dynamic_cast<CVMovingTexEffect*>(fade->vertex_effect());
@@ -67,6 +67,6 @@ Status CVFade::update(float dt) {
     }
     Status result = CVInterface::update(dt);
     if (Failed(result))
-        TraceError(module_, __LINE__, result);
+        VTraceError(module_, __LINE__, result);
     return result;
 }

@@ -97,7 +97,7 @@ Status CVGameInterface::init() {
     for (CVInterface* screen : in_order) {
         Status status = screen->init();
         if (Failed(status)) {
-            TraceError(kModule, __LINE__, status);
+            VTraceError(kModule, __LINE__, status);
             return status;
         }
     }
@@ -106,8 +106,8 @@ Status CVGameInterface::init() {
         lens_flare_ = VCreateLensFlare();
         Status status = lens_flare_->init();
         if (Failed(status)) {
-            TraceError(kModule, __LINE__, status);
-            Trace("lens flare: can't init it, the game runs without it\n");
+            VTraceError(kModule, __LINE__, status);
+            VTrace("lens flare: can't init it, the game runs without it\n");
             lens_flare_.reset();
         }
     }
@@ -192,7 +192,7 @@ Status CVGameInterface::update(float dt) {
     credits_->sync_levels_open();
     if (!announced_ready_ && menus_ready()) {
         announced_ready_ = true;
-        Trace("screen flow: menus ready\n");
+        VTrace("screen flow: menus ready\n");
     }
     return S_OK;
 }
@@ -200,7 +200,7 @@ Status CVGameInterface::update(float dt) {
 void CVGameInterface::update_screen(CVInterface* screen, float dt) {
     Status status = screen->update(dt);
     if (Failed(status))
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
 }
 
 bool CVGameInterface::skip_requested() const {
@@ -225,7 +225,7 @@ void CVGameInterface::stage_work(float dt, bool skip) {
         stage_timer_ += dt;
         if (stage_ == 2 && (stage_timer_ > 3 || (stage_timer_ <= 1 && skip))) {
             if (stage_timer_ <= 3)
-                Trace("screen flow: logo skipped\n");
+                VTrace("screen flow: logo skipped\n");
             stage_ = 5;
             fade_to_black();
             stage_timer_ = -100;
@@ -289,7 +289,7 @@ void CVGameInterface::start_loading_level() {
     Status status = hud_->init();
     loading_in_progress_ = false;
     if (Failed(status))
-        TraceError(kModule, __LINE__, status);
+        VTraceError(kModule, __LINE__, status);
     g_commands.send(kGameMode, "in_game", "1", 0);
     g_commands.send(kGameMode, "in_game2", "1", 0);
     start_loading_ = false;
@@ -342,7 +342,7 @@ void CVGameInterface::on_black() {
         fade_from_black();
         g_settings.game_active = false;
         game_entered_ = false;
-        Trace("screen final\n");
+        VTrace("screen final\n");
     } else if (leave_on_black_) {
         leave_on_black_ = false;
         g_commands.send(kGameMode, "game_on", "0", 0);
@@ -380,14 +380,14 @@ void CVGameInterface::on_clear() {
     fade_->show(false);
     if (stage_ >= 0 && stage_ <= 3) {
         stage_timer_ = 0;
-        Trace("screen logo\n");
+        VTrace("screen logo\n");
     } else if (stage_ == 4 || stage_ == 7)
         stage_timer_ = -300;
     if (enter_on_black_) {
         g_settings.game_active = true;
         enter_on_black_ = false;
         game_entered_ = true;
-        Trace("screen flow: game entered\n");
+        VTrace("screen flow: game entered\n");
     }
     if (start_loading_)
         start_loading_level();
@@ -470,7 +470,7 @@ void CVGameInterface::read_game_mode() {
             Status status = hud_->init();
             loading_in_progress_ = false;
             if (Failed(status))
-                TraceError(kModule, __LINE__, status);
+                VTraceError(kModule, __LINE__, status);
             g_commands.send(kGameMode, "game_on", "1", 0);
             g_commands.send(kGameMode, "in_game", "1", 0);
         } else if (command == "start_game") {
@@ -491,7 +491,7 @@ void CVGameInterface::read_game_mode() {
             exit_on_black_ = true;
         } else if (command == "game_loaded") {
             loading_->level_loaded();
-            Trace("screen loading: level loaded\n");
+            VTrace("screen loading: level loaded\n");
         }
     }
     if (changed)
@@ -615,5 +615,5 @@ void CVGameInterface::switch_to(const std::string& name, std::string_view positi
     ParsePosition(position, x, y);
     if (auto* menu = dynamic_cast<CVScreen*>(current_))
         menu->place_mouse(x, y);
-    Trace("screen %s\n", name.c_str());
+    VTrace("screen %s\n", name.c_str());
 }

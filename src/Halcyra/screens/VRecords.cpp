@@ -57,9 +57,10 @@ void SetAside(const std::string& disk_path) {
         fs::rename(disk_path, aside, error);
     }
     if (error)
-        Trace("records: can't keep a copy of %s: %s\n", disk_path.c_str(), error.message().c_str());
+        VTrace("records: can't keep a copy of %s: %s\n", disk_path.c_str(),
+               error.message().c_str());
     else
-        Trace("records: the damaged file is kept as %s\n", aside.c_str());
+        VTrace("records: the damaged file is kept as %s\n", aside.c_str());
 }
 
 } // namespace
@@ -103,21 +104,21 @@ Status CVRecords::load(std::int32_t levels_open) {
             sort_and_cut();
             return S_OK;
         }
-        Trace("records: %s is damaged after %d bytes; %d whole records kept\n", path_.c_str(),
-              file.cursor(), static_cast<int>(content.records.size()));
+        VTrace("records: %s is damaged after %d bytes; %d whole records kept\n", path_.c_str(),
+               file.cursor(), static_cast<int>(content.records.size()));
     } else if (!exists) {
-        Trace("records: no %s, writing the default table\n", path_.c_str());
+        VTrace("records: no %s, writing the default table\n", path_.c_str());
         table_ = DefaultTable();
         levels_open_ = kDefaultLevelsOpen;
         save();
         return S_OK;
     } else {
-        Trace("records: can't read %s\n", path_.c_str());
+        VTrace("records: can't read %s\n", path_.c_str());
     }
 
     // The file exists (or came from an archive) but did not read through.
     if (exists && fs::is_directory(disk_path, error))
-        Trace("records: %s is a folder, not a file; it is left alone\n", disk_path.c_str());
+        VTrace("records: %s is a folder, not a file; it is left alone\n", disk_path.c_str());
     else if (exists)
         SetAside(disk_path);
     if (content.has_levels_open)
@@ -138,7 +139,7 @@ Status CVRecords::save() const {
     }
     Status status = writer.save();
     if (Failed(status))
-        Trace("records: can't save %s\n", path_.c_str());
+        VTrace("records: can't save %s\n", path_.c_str());
     return status;
 }
 

@@ -92,7 +92,7 @@ Status CVScreen::update(float dt) {
     before_interface(dt);
     Status result = CVInterface::update(dt);
     if (Failed(result)) {
-        TraceError(module_, __LINE__, result);
+        VTraceError(module_, __LINE__, result);
         return result;
     }
     if (const CVMailbox* window = g_commands.mailbox("window")) {

@@ -23,14 +23,14 @@ constexpr std::string_view kKeyboard = "keyboard";
 bool GearPoint(const std::string& name, D3DXVECTOR3& out) {
     if (g_ship_points.gear_point(name, out))
         return true;
-    Trace("weapons: gear point %s missing\n", name.c_str());
+    VTrace("weapons: gear point %s missing\n", name.c_str());
     return false;
 }
 
 bool GearValue(const std::string& name, float& out) {
     if (g_ship_points.gear_value(name, out))
         return true;
-    Trace("weapons: gear value %s missing\n", name.c_str());
+    VTrace("weapons: gear value %s missing\n", name.c_str());
     return false;
 }
 

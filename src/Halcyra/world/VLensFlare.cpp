@@ -79,7 +79,7 @@ Status VParseLensFlareTable(const std::uint8_t* data, std::size_t size, std::str
             !VParseInt(fields[1], r.t) || !VParseFloat(fields[2], r.width_factor) ||
             !VParseFloat(fields[3], r.height_factor) || !ParseColor(fields[4], r.color) ||
             !VParseInt(fields[5], base_width) || !VParseInt(fields[6], base_height)) {
-            Trace("%s: line %d is not a flare record\n", file.c_str(), reader.line_number());
+            VTrace("%s: line %d is not a flare record\n", file.c_str(), reader.line_number());
             continue;
         }
         r.texture = fields[0];
@@ -89,7 +89,7 @@ Status VParseLensFlareTable(const std::uint8_t* data, std::size_t size, std::str
         records.push_back(std::move(r));
     }
     if (records.empty()) {
-        Trace("%s: no flare records\n", file.c_str());
+        VTrace("%s: no flare records\n", file.c_str());
         return E_FAIL;
     }
     out = std::move(records);
@@ -109,9 +109,9 @@ Status CVLensFlare::init() {
                                       "lensflare.int", g_settings.screen_width,
                                       g_settings.screen_height, records);
     else
-        Trace("can't open file - lensflare.int\n");
+        VTrace("can't open file - lensflare.int\n");
     if (Failed(status)) {
-        TraceError("Velox/VLensFlare", __LINE__, status);
+        VTraceError("Velox/VLensFlare", __LINE__, status);
         return status;
     }
     return build(records);

@@ -87,7 +87,7 @@ Status LoadFrame(const char* file, const char* shield_file, std::unique_ptr<CVGa
             return status;
     status = VAddComponentFromFile(*frame, shield_file, "shield", "shield");
     if (Failed(status)) {
-        Trace("%s: no part shield\n", shield_file);
+        VTrace("%s: no part shield\n", shield_file);
         return status;
     }
     VSetModelLayer(*frame, VLayer::Cockpit);
@@ -128,7 +128,7 @@ Status CVSpaceCamera::load_game_models() {
             spark.emitter =
                 dynamic_cast<CVParticleEmitter*>(VFindDrawable(*spark.object, "particles"));
             if (!spark.emitter) {
-                Trace("iskry2.adf: no emitter particles\n");
+                VTrace("iskry2.adf: no emitter particles\n");
                 return E_FAIL;
             }
             spark.emitter->set_radius(kSparkSpread);

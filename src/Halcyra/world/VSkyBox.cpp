@@ -46,7 +46,7 @@ D3DXMATRIX Placement(const D3DXMATRIX& rotation, const D3DXVECTOR3& position,
 std::unique_ptr<CVGameObject> LoadCloud(const std::string& name, float size) {
     CVFile file("Velox\\Clouds\\" + name);
     if (Failed(file.load())) {
-        Trace("can't open file - %s\n", name.c_str());
+        VTrace("can't open file - %s\n", name.c_str());
         return nullptr;
     }
     auto data = std::make_shared<CVCloudData>();
@@ -79,7 +79,7 @@ Status CVSkyBox::init() {
     std::snprintf(name, sizeof name, "skybox%d.txt", scene_ + 1);
     CVFile file(std::string("Velox\\Skybox\\") + name);
     if (Failed(file.load())) {
-        Trace("can't open file - %s\n", name);
+        VTrace("can't open file - %s\n", name);
         return E_FAIL;
     }
     CVSkyBoxFile parsed;
@@ -135,7 +135,7 @@ void CVSkyBox::add_entry(int list, const CVSkyBoxEntry& e) {
         entry.object.reset();
     }
     if (!entry.object) {
-        Trace("sky box %d: %s left out\n", scene_ + 1, e.name.c_str());
+        VTrace("sky box %d: %s left out\n", scene_ + 1, e.name.c_str());
         return;
     }
     if (list == VSKY_OCCLUDERS)
@@ -174,7 +174,7 @@ Status CVSkyBox::update(float dt) {
     auto run = [dt](CVGameObject* object) {
         Status status = object ? object->update(dt) : S_OK;
         if (Failed(status))
-            TraceError("VSkyBox", __LINE__, status);
+            VTraceError("VSkyBox", __LINE__, status);
         return status;
     };
     Status status = S_OK;

@@ -87,7 +87,7 @@ Status VParseSkyBox(const std::uint8_t* data, std::size_t size, std::string_view
     CVLabelledLines in(data, size);
     CVSkyBoxFile parsed;
     auto bad = [&](const char* what) {
-        Trace("%s: line %d: %s\n", file.c_str(), in.line_number(), what);
+        VTrace("%s: line %d: %s\n", file.c_str(), in.line_number(), what);
         return E_FAIL;
     };
     if (!in.read_float(parsed.scale))
@@ -104,7 +104,7 @@ Status VParseSkyBox(const std::uint8_t* data, std::size_t size, std::string_view
 
     for (int list = 0; list < 4; ++list) {
         if (in.at_end()) {
-            Trace("%s: ends before list %s\n", file.c_str(), kListNames[list]);
+            VTrace("%s: ends before list %s\n", file.c_str(), kListNames[list]);
             break;
         }
         int count = 0;
@@ -117,8 +117,8 @@ Status VParseSkyBox(const std::uint8_t* data, std::size_t size, std::string_view
             if (result == VEntry::Bad)
                 return bad("a name or a number expected");
             if (result == VEntry::End) {
-                Trace("%s: list %s ends after %d of %d entries\n", file.c_str(), kListNames[list],
-                      i, count);
+                VTrace("%s: list %s ends after %d of %d entries\n", file.c_str(), kListNames[list],
+                       i, count);
                 ended = true;
                 break;
             }

@@ -137,7 +137,7 @@ Status CVSpaceCamera::load(bool demo) {
         status = stones->init();
     if (Failed(status)) {
         VELOX_TRACE_ERROR(status);
-        Trace("space camera: can't build the backdrop of scene %d\n", level_ + 1);
+        VTrace("space camera: can't build the backdrop of scene %d\n", level_ + 1);
         unload();
         return status;
     }
@@ -152,7 +152,7 @@ Status CVSpaceCamera::load(bool demo) {
         status = load_game_models();
         if (Failed(status)) {
             VELOX_TRACE_ERROR(status);
-            Trace("space camera: can't load the player's ship\n");
+            VTrace("space camera: can't load the player's ship\n");
             unload();
             return status;
         }
@@ -163,7 +163,7 @@ Status CVSpaceCamera::load(bool demo) {
     }
     sky_->place(drawn_eye_);
     stones_->set_view(drawn_eye_, drawn_look_at_);
-    Trace("space camera: scene %d%s\n", level_ + 1, demo ? " (menu)" : "");
+    VTrace("space camera: scene %d%s\n", level_ + 1, demo ? " (menu)" : "");
     return S_OK;
 }
 

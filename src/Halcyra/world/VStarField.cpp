@@ -39,13 +39,13 @@ Status CVStarField::init() {
     items_.clear();
     std::unique_ptr<CVGameObject> model;
     if (Failed(LoadObject(params_.descriptor, model)) || !model) {
-        Trace("star field: can't load %s\n", params_.descriptor.c_str());
+        VTrace("star field: can't load %s\n", params_.descriptor.c_str());
         return E_FAIL;
     }
     const char* part_name = params_.mode == VStarMode::Stones ? "stone" : "sprite0";
     CVDrawable* part = VFindDrawable(*model, part_name);
     if (!part) {
-        Trace("star field: %s has no part %s\n", params_.descriptor.c_str(), part_name);
+        VTrace("star field: %s has no part %s\n", params_.descriptor.c_str(), part_name);
         return E_FAIL;
     }
     const int count = std::clamp(params_.count, 0, kMaxItems);

@@ -63,7 +63,7 @@ Status VParseCloud(const std::uint8_t* data, std::size_t size, std::string_view 
     CVLabelledLines in(data, size);
     CVCloudData parsed;
     auto bad = [&](const char* what) {
-        Trace("%s: line %d: %s\n", file.c_str(), in.line_number(), what);
+        VTrace("%s: line %d: %s\n", file.c_str(), in.line_number(), what);
         return E_FAIL;
     };
     int points = 0;

@@ -18,7 +18,7 @@
 namespace {
 
 Status MixerError(int line, const char* what) {
-    TraceError(__FILE__, line, what, "the sound device refused the call");
+    VTraceError(__FILE__, line, what, "the sound device refused the call");
     return E_FAIL;
 }
 
@@ -63,7 +63,7 @@ struct CVAudio::CVSilentMixer {
 CVAudio::CVAudio() = default;
 
 CVAudio::~CVAudio() {
-    Trace("exiting CVAudio...\n");
+    VTrace("exiting CVAudio...\n");
     delete_sounds();
     silent_mixer_.reset(); // stops rendering before the device goes
     if (context_) {
@@ -78,14 +78,14 @@ CVAudio::~CVAudio() {
 void CVAudio::delete_sounds() {
     if (sounds_.empty())
         return;
-    Trace("%d sounds found in memory\n", static_cast<int>(sounds_.size()));
+    VTrace("%d sounds found in memory\n", static_cast<int>(sounds_.size()));
     for (CVEntry& entry : sounds_) {
         entry.sound->stop();
         entry.sound->rewind();
         entry.sound.reset();
     }
     sounds_.clear();
-    Trace("sounds unloaded from memory successfully\n");
+    VTrace("sounds unloaded from memory successfully\n");
 }
 
 Status CVAudio::init(void* window, CVAudioDevice device) {
@@ -94,7 +94,7 @@ Status CVAudio::init(void* window, CVAudioDevice device) {
         return alcMakeContextCurrent(static_cast<ALCcontext*>(context_)) ? S_OK : E_FAIL;
     if (device == CVAudioDevice::Default && Succeeded(open_default()))
         return finish_init();
-    Trace("no sound device: the game runs silent\n");
+    VTrace("no sound device: the game runs silent\n");
     if (Failed(open_silent()))
         return E_FAIL;
     return finish_init();
@@ -182,9 +182,9 @@ Status CVAudio::finish_init() {
     set_listener(listener_);
     if (silent_mixer_)
         silent_mixer_->start();
-    Trace("sound device: %s, %d Hz%s\n",
-          silent_ ? "silent" : alcGetString(Device(device_), ALC_DEVICE_SPECIFIER),
-          output_frequency_, hrtf_ ? ", HRTF" : "");
+    VTrace("sound device: %s, %d Hz%s\n",
+           silent_ ? "silent" : alcGetString(Device(device_), ALC_DEVICE_SPECIFIER),
+           output_frequency_, hrtf_ ? ", HRTF" : "");
     return S_OK;
 }
 

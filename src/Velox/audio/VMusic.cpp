@@ -51,7 +51,7 @@ constexpr int kBufferFrames = 8192;
 constexpr std::size_t kMaxDecodedSamples = std::size_t(48000) * 2 * 60 * 30;
 
 Status MusicError(int line, const char* what, const char* description) {
-    TraceError(__FILE__, line, what, description);
+    VTraceError(__FILE__, line, what, description);
     return E_FAIL;
 }
 
@@ -125,7 +125,7 @@ public:
             } else if (result == MPG123_DONE) {
                 ended_ = true;
             } else if (result != MPG123_OK) {
-                Trace("MP3: %s\n", mpg123_strerror(handle_));
+                VTrace("MP3: %s\n", mpg123_strerror(handle_));
                 ended_ = true;
             } else if (done == 0) {
                 ended_ = true; // no progress: treat as the end
@@ -181,7 +181,7 @@ private:
 
 } // namespace
 
-Status DecodeMp3(const void* data, std::size_t size, CVPcm* out) {
+Status VDecodeMp3(const void* data, std::size_t size, CVPcm* out) {
     *out = CVPcm{};
     CVMp3Decoder decoder;
     if (Failed(decoder.open(static_cast<const std::uint8_t*>(data), size)))
@@ -194,21 +194,21 @@ Status DecodeMp3(const void* data, std::size_t size, CVPcm* out) {
         out->samples.insert(out->samples.end(), block.begin(),
                             block.begin() + frames * decoder.channels());
         if (out->samples.size() > kMaxDecodedSamples) {
-            Trace("MP3: track longer than %zu samples, cut\n", kMaxDecodedSamples);
+            VTrace("MP3: track longer than %zu samples, cut\n", kMaxDecodedSamples);
             break;
         }
     }
     return S_OK;
 }
 
-Status DecodeMp3File(const std::string& path, CVPcm* out) {
+Status VDecodeMp3File(const std::string& path, CVPcm* out) {
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(path, &bytes)) {
         *out = CVPcm{};
-        Trace("MP3: can't read %s\n", path.c_str());
+        VTrace("MP3: can't read %s\n", path.c_str());
         return E_NOTFOUND;
     }
-    return DecodeMp3(bytes.data(), bytes.size(), out);
+    return VDecodeMp3(bytes.data(), bytes.size(), out);
 }
 
 // One loaded track: its decoder, its mixer voice with the queued buffers and
@@ -479,11 +479,11 @@ private:
 CVMusic::CVMusic() = default;
 
 CVMusic::~CVMusic() {
-    Trace("exiting CVMusic...\n");
-    Trace("exiting CVMusic: Stop...\n");
-    Trace("exiting CVMusic: DestroyObjects...\n");
+    VTrace("exiting CVMusic...\n");
+    VTrace("exiting CVMusic: Stop...\n");
+    VTrace("exiting CVMusic: DestroyObjects...\n");
     release();
-    Trace("exiting CVMusic completed!...\n");
+    VTrace("exiting CVMusic completed!...\n");
 }
 
 void CVMusic::release() {
@@ -542,8 +542,8 @@ Status CVMusic::pause() {
 Status CVMusic::set_volume(float volume) {
     if (!stream_)
         return S_OK;
-    attenuation_ = VolumeToAttenuation(volume);
-    return stream_->set_gain(AttenuationToGain(attenuation_));
+    attenuation_ = VVolumeToAttenuation(volume);
+    return stream_->set_gain(VAttenuationToGain(attenuation_));
 }
 
 Status CVMusic::service() {

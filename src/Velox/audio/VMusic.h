@@ -86,6 +86,6 @@ struct CVPcm {
 
 // Decodes a whole MP3 held in memory. Damaged frames are skipped as the decoder
 // finds its way; data that holds no MP3 audio at all fails.
-Status DecodeMp3(const void* data, std::size_t size, CVPcm* out);
+Status VDecodeMp3(const void* data, std::size_t size, CVPcm* out);
 // Reads and decodes an MP3 file on disk (a real path).
-Status DecodeMp3File(const std::string& path, CVPcm* out);
+Status VDecodeMp3File(const std::string& path, CVPcm* out);

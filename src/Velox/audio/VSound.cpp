@@ -19,7 +19,7 @@ Status CheckMixer(int line) {
     if (error == AL_NO_ERROR)
         return S_OK;
     const char* name = alGetString(error);
-    TraceError(__FILE__, line, name ? name : "AL error", "the mixer refused the call");
+    VTraceError(__FILE__, line, name ? name : "AL error", "the mixer refused the call");
     return E_FAIL;
 }
 #define CHECK_MIXER() CheckMixer(__LINE__)
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> Downmix(const std::vector<std::uint8_t>& stereo, int b
 
 } // namespace
 
-int VolumeToAttenuation(float volume) {
+int VVolumeToAttenuation(float volume) {
     float inverse = 1.0f - volume;
     double attenuation = double(inverse) * inverse * inverse * inverse * -7000.0;
     if (attenuation < -10000.0)
@@ -73,25 +73,25 @@ int VolumeToAttenuation(float volume) {
     return static_cast<int>(attenuation); // truncates toward zero
 }
 
-float AttenuationToGain(int hundredths_db) {
+float VAttenuationToGain(int hundredths_db) {
     return static_cast<float>(std::pow(10.0, hundredths_db / 2000.0));
 }
 
 CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
     if (!alcGetCurrentContext()) {
-        Trace("no sound device for %s\n", path.c_str());
+        VTrace("no sound device for %s\n", path.c_str());
         return;
     }
     CVWaveData wave;
-    if (Failed(LoadWave(path, &wave)))
+    if (Failed(VLoadWave(path, &wave)))
         return;
     format_tag_ = wave.format.format_tag;
     extra_size_ = wave.format.extra_size;
     ALenum format = MixerFormat(wave.format);
     if (format == 0) {
-        Trace("%s: format %u, %u channels, %u bits is not played\n", path.c_str(),
-              unsigned(wave.format.format_tag), unsigned(wave.format.channels),
-              unsigned(wave.format.bits_per_sample));
+        VTrace("%s: format %u, %u channels, %u bits is not played\n", path.c_str(),
+               unsigned(wave.format.format_tag), unsigned(wave.format.channels),
+               unsigned(wave.format.bits_per_sample));
         return;
     }
     std::size_t frame = std::size_t(wave.format.channels) * (wave.format.bits_per_sample / 8);
@@ -101,7 +101,7 @@ CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
         format = wave.format.bits_per_sample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
     }
     if (wave.samples.empty()) {
-        Trace("%s holds no samples\n", path.c_str());
+        VTrace("%s holds no samples\n", path.c_str());
         return;
     }
 
@@ -197,9 +197,9 @@ bool CVSound::is_playing() const {
 Status CVSound::set_volume(float volume) {
     if (!source_)
         return S_FALSE;
-    attenuation_ = VolumeToAttenuation(volume);
+    attenuation_ = VVolumeToAttenuation(volume);
     alGetError();
-    alSourcef(source_, AL_GAIN, AttenuationToGain(attenuation_));
+    alSourcef(source_, AL_GAIN, VAttenuationToGain(attenuation_));
     return CHECK_MIXER();
 }
 

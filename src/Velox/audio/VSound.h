@@ -23,9 +23,9 @@
 
 // Volume law: a volume 0..1 as an attenuation in hundredths of a decibel,
 // (1 - v)^4 * -7000 truncated toward zero: 1 -> 0, 0.5 -> -437, 0 -> -7000.
-int VolumeToAttenuation(float volume);
+int VVolumeToAttenuation(float volume);
 // The linear gain of an attenuation in hundredths of a decibel.
-float AttenuationToGain(int hundredths_db);
+float VAttenuationToGain(int hundredths_db);
 
 class CVSound {
 public:

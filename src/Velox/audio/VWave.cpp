@@ -72,23 +72,23 @@ bool FindChunk(const std::uint8_t* bytes, std::uint64_t begin, std::uint64_t end
 
 } // namespace
 
-Status ParseWave(const void* data, std::size_t size, CVWaveData* out) {
+Status VParseWave(const void* data, std::size_t size, CVWaveData* out) {
     *out = CVWaveData{};
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (!bytes || size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 ||
         std::memcmp(bytes + 8, "WAVE", 4) != 0) {
-        Trace("WAVE: not a RIFF WAVE file\n");
+        VTrace("WAVE: not a RIFF WAVE file\n");
         return E_FAIL;
     }
     std::uint64_t end = std::min<std::uint64_t>(8ull + U32(bytes + 4), size);
     if (end < 12) {
-        Trace("WAVE: RIFF chunk too short\n");
+        VTrace("WAVE: RIFF chunk too short\n");
         return E_FAIL;
     }
 
     CVChunk fmt;
     if (!FindChunk(bytes, 12, end, "fmt ", &fmt) || fmt.declared < 16 || fmt.present < 16) {
-        Trace("WAVE: no usable \"fmt \" chunk\n");
+        VTrace("WAVE: no usable \"fmt \" chunk\n");
         return E_FAIL;
     }
     const std::uint8_t* f = bytes + fmt.body;
@@ -101,13 +101,13 @@ Status ParseWave(const void* data, std::size_t size, CVWaveData* out) {
     format.bits_per_sample = U16(f + 14);
     if (format.format_tag != kWaveFormatPcm) {
         if (fmt.present < 18) {
-            Trace("WAVE: \"fmt \" chunk ends before its extra size\n");
+            VTrace("WAVE: \"fmt \" chunk ends before its extra size\n");
             return E_FAIL;
         }
         format.extra_size = U16(f + 16);
         if (fmt.present < 18u + format.extra_size) {
-            Trace("WAVE: \"fmt \" chunk ends inside its %u extra bytes\n",
-                  static_cast<unsigned>(format.extra_size));
+            VTrace("WAVE: \"fmt \" chunk ends inside its %u extra bytes\n",
+                   static_cast<unsigned>(format.extra_size));
             return E_FAIL;
         }
         format.extra.assign(f + 18, f + 18 + format.extra_size);
@@ -115,22 +115,22 @@ Status ParseWave(const void* data, std::size_t size, CVWaveData* out) {
 
     CVChunk samples;
     if (!FindChunk(bytes, 12, end, "data", &samples)) {
-        Trace("WAVE: no \"data\" chunk\n");
+        VTrace("WAVE: no \"data\" chunk\n");
         return E_FAIL;
     }
     if (samples.present < samples.declared)
-        Trace("WAVE: \"data\" chunk cut short, %llu of %u bytes present\n",
-              static_cast<unsigned long long>(samples.present), samples.declared);
+        VTrace("WAVE: \"data\" chunk cut short, %llu of %u bytes present\n",
+               static_cast<unsigned long long>(samples.present), samples.declared);
     out->format = std::move(format);
     out->samples.assign(bytes + samples.body, bytes + samples.body + samples.present);
     return S_OK;
 }
 
-Status LoadWave(const std::string& path, CVWaveData* out) {
+Status VLoadWave(const std::string& path, CVWaveData* out) {
     *out = CVWaveData{};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        Trace("WAVE: can't open %s\n", path.c_str());
+        VTrace("WAVE: can't open %s\n", path.c_str());
         return E_NOTFOUND;
     }
     std::vector<std::uint8_t> bytes;
@@ -141,11 +141,11 @@ Status LoadWave(const std::string& path, CVWaveData* out) {
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        Trace("WAVE: can't read %s\n", path.c_str());
+        VTrace("WAVE: can't read %s\n", path.c_str());
         return E_FAIL;
     }
-    Status status = ParseWave(bytes.data(), bytes.size(), out);
+    Status status = VParseWave(bytes.data(), bytes.size(), out);
     if (Failed(status))
-        Trace("WAVE: %s is not a usable sound file\n", path.c_str());
+        VTrace("WAVE: %s is not a usable sound file\n", path.c_str());
     return status;
 }

@@ -1,9 +1,9 @@
 // RIFF WAVE reading for the sound engine.
 //
-// ParseWave() takes a whole file in memory and finds its format and sample data.
+// VParseWave() takes a whole file in memory and finds its format and sample data.
 // It is a pure function: it never reads outside the bytes it is given, whatever
 // the chunk sizes in them say, and reports bad data with a trace line and a
-// failure status. LoadWave() reads a file from disk and parses it.
+// failure status. VLoadWave() reads a file from disk and parses it.
 //
 // The reader accepts any format tag; whether the mixer can play the format is
 // decided by the sound (see VSound.h), which plays 8- and 16-bit PCM, mono or
@@ -39,7 +39,7 @@ struct CVWaveData {
 };
 
 // Parses a whole RIFF WAVE file held in memory. On failure `out` is left empty.
-Status ParseWave(const void* data, std::size_t size, CVWaveData* out);
+Status VParseWave(const void* data, std::size_t size, CVWaveData* out);
 
 // Reads and parses a file on disk (a real path, already resolved).
-Status LoadWave(const std::string& path, CVWaveData* out);
+Status VLoadWave(const std::string& path, CVWaveData* out);

@@ -13,8 +13,8 @@ CVCommandManager::CVCommandManager() {
 }
 
 CVCommandManager::~CVCommandManager() {
-    Trace("exiting CVCommandManager...\n");
-    Trace("commands: %d\n", static_cast<int>(boxes_.size()));
+    VTrace("exiting CVCommandManager...\n");
+    VTrace("commands: %d\n", static_cast<int>(boxes_.size()));
 }
 
 void CVCommandManager::send(std::string_view target, std::string_view command,

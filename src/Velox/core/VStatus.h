@@ -24,5 +24,5 @@ inline bool Succeeded(Status status) {
 }
 
 // Short name and one-line description of a status, for the error report.
-const char* StatusName(Status status);
-const char* StatusDescription(Status status);
+const char* VStatusName(Status status);
+const char* VStatusDescription(Status status);

@@ -35,7 +35,7 @@ FILE* Destination() {
 
 } // namespace
 
-void TraceText(const char* text) {
+void VTraceText(const char* text) {
     FILE* out = Destination();
     std::lock_guard lock(g_lock);
     if (CVTraceCapture* capture = g_capture.load())
@@ -46,7 +46,7 @@ void TraceText(const char* text) {
     }
 }
 
-void Trace(const char* format, ...) {
+void VTrace(const char* format, ...) {
     if (!g_capture && !Destination())
         return;
     char buffer[2048];
@@ -54,17 +54,17 @@ void Trace(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    TraceText(buffer);
+    VTraceText(buffer);
 }
 
-void TraceError(const char* file, int line, const char* name, const char* description) {
+void VTraceError(const char* file, int line, const char* name, const char* description) {
     const char* slash = std::strrchr(file, '/');
-    Trace("DXError if %s on line %d\n%s\n%s\n", slash ? slash + 1 : file, line, name ? name : "",
-          description ? description : "");
+    VTrace("DXError if %s on line %d\n%s\n%s\n", slash ? slash + 1 : file, line, name ? name : "",
+           description ? description : "");
 }
 
-void TraceError(const char* file, int line, Status status) {
-    TraceError(file, line, StatusName(status), StatusDescription(status));
+void VTraceError(const char* file, int line, Status status) {
+    VTraceError(file, line, VStatusName(status), VStatusDescription(status));
 }
 
 CVTraceCapture::CVTraceCapture() {
@@ -91,7 +91,7 @@ void CVTraceCapture::clear() {
     text_.clear();
 }
 
-const char* StatusName(Status status) {
+const char* VStatusName(Status status) {
     switch (status) {
     case S_OK:
         return "S_OK";
@@ -110,7 +110,7 @@ const char* StatusName(Status status) {
     }
 }
 
-const char* StatusDescription(Status status) {
+const char* VStatusDescription(Status status) {
     switch (status) {
     case S_OK:
         return "The operation succeeded.";

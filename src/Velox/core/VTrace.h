@@ -1,11 +1,11 @@
 // The engine's one diagnostics path.
 //
-// Trace() writes progress and error lines. Nothing of it reaches the player: the
+// VTrace() writes progress and error lines. Nothing of it reaches the player: the
 // trace is silent unless the environment variable VELOX_TRACE names a destination,
 // "stderr" or a file path (appended to). Formats are checked by the compiler;
 // never pass data as the format.
 //
-// TraceError() writes the engine's error report for a failed library call or a
+// VTraceError() writes the engine's error report for a failed library call or a
 // failed update: "DXError if <module> on line <n>\n<name>\n<description>\n",
 // <module> being the name of the caller's source file without its folders. Call
 // it through the macros, which pass the caller's __FILE__ and __LINE__: the name
@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void TraceError(const char* file, int line, Status status);
-void TraceError(const char* file, int line, const char* name, const char* description);
+void VTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void VTraceError(const char* file, int line, Status status);
+void VTraceError(const char* file, int line, const char* name, const char* description);
 
 // Reports a failed status with the current source file and line.
-#define VELOX_TRACE_ERROR(status) TraceError(__FILE__, __LINE__, (status))
+#define VELOX_TRACE_ERROR(status) VTraceError(__FILE__, __LINE__, (status))
 // Reports a library's error (its name and description; null reads as "") with
 // the current source file and line.
 #define VELOX_TRACE_LIBRARY_ERROR(name, description)                                               \
-    TraceError(__FILE__, __LINE__, (name), (description))
+    VTraceError(__FILE__, __LINE__, (name), (description))
 
 // While alive, every trace line is also collected here (nesting is not supported).
 class CVTraceCapture {
@@ -47,9 +47,9 @@ public:
     void clear();
 
 private:
-    friend void TraceText(const char* text);
+    friend void VTraceText(const char* text);
     std::string text_; // guarded by the trace's lock
 };
 
-// Writes a text that is already formatted (used by Trace and by readers that echo data).
-void TraceText(const char* text);
+// Writes a text that is already formatted (used by VTrace and by readers that echo data).
+void VTraceText(const char* text);

@@ -103,7 +103,7 @@ const char* KeyName(int code) {
     return kKeyNames[code];
 }
 
-int KeyCode(std::string_view name) {
+int VKeyCode(std::string_view name) {
     for (int code = 0; code < VKEY_COUNT; ++code)
         if (name == kKeyNames[code])
             return code;
@@ -129,7 +129,7 @@ void CVActionTable::parse(const void* data, std::size_t size) {
             if (!tokens.next(field))
                 field.clear();
         CVActionBinding binding;
-        int code = KeyCode(fields[2]);
+        int code = VKeyCode(fields[2]);
         binding.bound = code >= 0;
         binding.key_code = static_cast<std::uint8_t>(code >= 0 ? code : 0);
         binding.key_name = fields[2];

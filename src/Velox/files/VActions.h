@@ -19,7 +19,7 @@ constexpr int VKEY_COUNT = 212;
 // Name of a scan code; "undefined key" outside 0 .. 211.
 const char* KeyName(int code);
 // First scan code whose name equals `name` exactly, or -1.
-int KeyCode(std::string_view name);
+int VKeyCode(std::string_view name);
 
 struct CVActionBinding {
     std::uint8_t key_code = 0;

@@ -169,22 +169,22 @@ Status CVArchive::parse_directory(const std::uint8_t* directory, std::size_t dir
         std::int32_t length, offset, size, children;
         if (!cursor.int32(&length) || length < 0 ||
             static_cast<std::size_t>(length) > cursor.left()) {
-            Trace("Archive %s: bad name length in the directory\n", path_.c_str());
+            VTrace("Archive %s: bad name length in the directory\n", path_.c_str());
             return E_FAIL;
         }
         path.append(reinterpret_cast<const char*>(directory + cursor.pos), length);
         cursor.pos += length;
         if (!cursor.int32(&offset) || !cursor.int32(&size) || !cursor.int32(&children)) {
-            Trace("Archive %s: directory ends inside a record\n", path_.c_str());
+            VTrace("Archive %s: directory ends inside a record\n", path_.c_str());
             return E_FAIL;
         }
         if (offset < 0) {
             if (children < 0 || static_cast<std::size_t>(children) > cursor.left() / kMinRecord) {
-                Trace("Archive %s: bad child count in the directory\n", path_.c_str());
+                VTrace("Archive %s: bad child count in the directory\n", path_.c_str());
                 return E_FAIL;
             }
             if (static_cast<int>(stack.size()) >= VARCHIVE_MAX_DEPTH) {
-                Trace("Archive %s: folders nested too deep\n", path_.c_str());
+                VTrace("Archive %s: folders nested too deep\n", path_.c_str());
                 return E_FAIL;
             }
             path += '\\';
@@ -199,8 +199,8 @@ Status CVArchive::parse_directory(const std::uint8_t* directory, std::size_t dir
         table[VLower(path)] = {static_cast<std::int32_t>(base + offset), size};
     }
     if (dropped > 0)
-        Trace("Archive %s: %d files lie outside the archive and are left out\n", path_.c_str(),
-              dropped);
+        VTrace("Archive %s: %d files lie outside the archive and are left out\n", path_.c_str(),
+               dropped);
     table_ = std::move(table);
     return S_OK;
 }
@@ -208,14 +208,14 @@ Status CVArchive::parse_directory(const std::uint8_t* directory, std::size_t dir
 Status CVArchive::parse_image(const std::uint8_t* bytes, std::size_t size) {
     table_.clear();
     if (size < 8 || static_cast<std::uint32_t>(ReadLE(bytes)) != VARCHIVE_MAGIC) {
-        Trace("Cannot read game archive\n");
+        VTrace("Cannot read game archive\n");
         return E_FAIL;
     }
     std::int32_t directory_size = ReadLE(bytes + 4);
     if (directory_size < 0 || static_cast<std::size_t>(directory_size) > size - 8) {
-        Trace("Cannot read game archive\n");
-        Trace("Archive %s: directory size %d does not fit the file\n", path_.c_str(),
-              directory_size);
+        VTrace("Cannot read game archive\n");
+        VTrace("Archive %s: directory size %d does not fit the file\n", path_.c_str(),
+               directory_size);
         return E_FAIL;
     }
     std::vector<std::uint8_t> directory(bytes + 8, bytes + 8 + directory_size);
@@ -254,7 +254,7 @@ Status CVArchive::open() {
     unmap();
     std::FILE* file = std::fopen(VResolvePath(path_).c_str(), "rb");
     if (!file) {
-        Trace("Cannot read game archive\n");
+        VTrace("Cannot read game archive\n");
         return E_FAIL;
     }
     Status result = E_FAIL;
@@ -263,18 +263,18 @@ Status CVArchive::open() {
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) ||
         std::fread(header, 1, 8, file) != 8 ||
         static_cast<std::uint32_t>(ReadLE(header)) != VARCHIVE_MAGIC) {
-        Trace("Cannot read game archive\n");
+        VTrace("Cannot read game archive\n");
     } else {
         std::int32_t directory_size = ReadLE(header + 4);
         std::int64_t file_size = info.st_size;
         if (directory_size < 0 || directory_size > file_size - 8) {
-            Trace("Cannot read game archive\n");
-            Trace("Archive %s: directory size %d does not fit the file\n", path_.c_str(),
-                  directory_size);
+            VTrace("Cannot read game archive\n");
+            VTrace("Archive %s: directory size %d does not fit the file\n", path_.c_str(),
+                   directory_size);
         } else {
             std::vector<std::uint8_t> directory(directory_size);
             if (std::fread(directory.data(), 1, directory.size(), file) != directory.size()) {
-                Trace("Cannot read game archive\n");
+                VTrace("Cannot read game archive\n");
             } else {
                 VUnscramble(directory.data(), directory.size());
                 result = parse_directory(directory.data(), directory.size(),
@@ -350,6 +350,6 @@ Status OpenArchives() {
     return result;
 }
 
-void CloseArchives() {
+void VCloseArchives() {
     g_archives.clear();
 }

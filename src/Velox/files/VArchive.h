@@ -91,7 +91,7 @@ bool VArchiveName(std::string_view name, int* number);
 // Finds, checks and indexes every archive of the data directory "Velox".
 Status OpenArchives();
 // Forgets every archive (tests and tools that open archives more than once).
-void CloseArchives();
+void VCloseArchives();
 
 // The archives opened by OpenArchives, highest number first.
 const std::vector<std::unique_ptr<CVArchive>>& VArchiveList();

@@ -100,7 +100,7 @@ bool Written(const CVConfigKey& key, CVConfigWrite mode) {
 
 } // namespace
 
-void ParseConfig(const void* data, std::size_t size, CVConfigRead mode) {
+void VParseConfig(const void* data, std::size_t size, CVConfigRead mode) {
     CVTextReader reader(data, size);
     std::string line, key, value;
     while (reader.read_line(line)) {
@@ -138,11 +138,11 @@ Status ReadConfig(std::string_view path, CVConfigRead mode) {
     Status status = file.load();
     if (Failed(status))
         return status;
-    ParseConfig(file.data(), static_cast<std::size_t>(file.size()), mode);
+    VParseConfig(file.data(), static_cast<std::size_t>(file.size()), mode);
     return S_OK;
 }
 
-std::string ConfigText(CVConfigWrite mode) {
+std::string VConfigText(CVConfigWrite mode) {
     std::string text;
     char line[128];
     for (const CVConfigKey& key : kKeys) {
@@ -169,6 +169,6 @@ std::string ConfigText(CVConfigWrite mode) {
 }
 
 void WriteConfig(std::string_view path, CVConfigWrite mode) {
-    std::string text = ConfigText(mode);
+    std::string text = VConfigText(mode);
     VWriteFileAtomically(path, text.data(), text.size());
 }

@@ -22,8 +22,8 @@ enum class CVConfigWrite {
 // failure and leaves the settings untouched.
 Status ReadConfig(std::string_view path, CVConfigRead mode = CVConfigRead::Full);
 // Parses a configuration text already in memory.
-void ParseConfig(const void* data, std::size_t size, CVConfigRead mode = CVConfigRead::Full);
+void VParseConfig(const void* data, std::size_t size, CVConfigRead mode = CVConfigRead::Full);
 // Writes g_settings; a file that cannot be written is skipped silently (traced).
 void WriteConfig(std::string_view path, CVConfigWrite mode = CVConfigWrite::Full);
 // The text WriteConfig writes.
-std::string ConfigText(CVConfigWrite mode = CVConfigWrite::Full);
+std::string VConfigText(CVConfigWrite mode = CVConfigWrite::Full);

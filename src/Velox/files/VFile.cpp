@@ -40,7 +40,7 @@ CVLooseResult ReadLoose(const std::string& path, bool scrambled, CVBytes& data) 
         return CVLooseResult::Missing;
     }
     if (info.st_size > INT_MAX) {
-        Trace("Unknown error in file - %s\n", path.c_str());
+        VTrace("Unknown error in file - %s\n", path.c_str());
         std::fclose(file);
         return CVLooseResult::Failed;
     }
@@ -48,7 +48,7 @@ CVLooseResult ReadLoose(const std::string& path, bool scrambled, CVBytes& data) 
     std::size_t got = std::fread(data.data(), 1, data.size(), file);
     std::fclose(file);
     if (got != data.size()) {
-        Trace("Unknown error in file - %s\n", path.c_str());
+        VTrace("Unknown error in file - %s\n", path.c_str());
         data.resize(got);
         return CVLooseResult::Failed;
     }
@@ -85,7 +85,7 @@ Status CVFile::load() {
             return S_OK;
         int fd = open(VResolvePath(archive->path()).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            Trace("File - %s not found\n", "Velox\\Velox.dat");
+            VTrace("File - %s not found\n", "Velox\\Velox.dat");
             continue;
         }
         // Not mapped: one positioned read of the whole entry, then one pass to
@@ -177,7 +177,7 @@ Status CVFileWriter::save() {
 Status VWriteFileAtomically(std::string_view path, const void* bytes, std::size_t n) {
     std::string target = VResolvePath(path);
     if (Failed(VWriteFileAtomic(target, bytes, n))) {
-        Trace("Can't write file - %s\n", target.c_str());
+        VTrace("Can't write file - %s\n", target.c_str());
         return E_FAIL;
     }
     return S_OK;

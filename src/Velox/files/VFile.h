@@ -6,7 +6,7 @@
 // Paths are game paths (backslashes, any case); see VPath.h.
 #pragma once
 
-#include "Velox/files/VArchive.h" // OpenArchives, CloseArchives
+#include "Velox/files/VArchive.h" // OpenArchives, VCloseArchives
 
 #include "Velox/core/VStatus.h"
 

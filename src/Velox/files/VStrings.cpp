@@ -28,11 +28,11 @@ Status LoadStrings() {
         VELOX_TRACE_ERROR(status);
         return status;
     }
-    ParseStrings(file.data(), static_cast<std::size_t>(file.size()));
+    VParseStrings(file.data(), static_cast<std::size_t>(file.size()));
     return S_OK;
 }
 
-void ParseStrings(const void* data, std::size_t size) {
+void VParseStrings(const void* data, std::size_t size) {
     CVTextReader reader(data, size);
     std::string line, key, text;
     while (reader.read_line(line)) {
@@ -55,6 +55,6 @@ const std::string& Text(std::string_view key) {
     return it->second;
 }
 
-void ClearStrings() {
+void VClearStrings() {
     g_strings.clear();
 }

@@ -10,8 +10,8 @@
 
 Status LoadStrings();
 // Parses a strings file already in memory into the table (used by LoadStrings).
-void ParseStrings(const void* data, std::size_t size);
+void VParseStrings(const void* data, std::size_t size);
 // The text of a key; a missing key yields the empty text (and is then present).
 const std::string& Text(std::string_view key);
 // Empties the table.
-void ClearStrings();
+void VClearStrings();

@@ -67,12 +67,12 @@ bool MakeFolders(const std::string& folder) {
          slash = folder.find('/', slash + 1)) {
         std::string part = folder.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            Trace("can't create folder %s: %s\n", part.c_str(), std::strerror(errno));
+            VTrace("can't create folder %s: %s\n", part.c_str(), std::strerror(errno));
             return false;
         }
     }
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        Trace("can't create folder %s: %s\n", folder.c_str(), std::strerror(errno));
+        VTrace("can't create folder %s: %s\n", folder.c_str(), std::strerror(errno));
         return false;
     }
     return IsFolder(folder);
@@ -115,7 +115,7 @@ bool CopyGameFile(std::string_view game_path, const std::string& path) {
         return false;
     if (Failed(VWriteFileAtomically(path, file.data(), static_cast<std::size_t>(file.size()))))
         return false;
-    Trace("%s copied to %s\n", std::string(game_path).c_str(), path.c_str());
+    VTrace("%s copied to %s\n", std::string(game_path).c_str(), path.c_str());
     return true;
 }
 
@@ -129,10 +129,10 @@ void VChooseUserFolders(std::string_view name, bool installed) {
 
 void VTraceUserFolders() {
     if (g_folders == CVUserFolders::Xdg)
-        Trace("user files: settings in %s, records in %s\n", VUserConfigFolder().c_str(),
-              VUserDataFolder().c_str());
+        VTrace("user files: settings in %s, records in %s\n", VUserConfigFolder().c_str(),
+               VUserDataFolder().c_str());
     else
-        Trace("user files: beside the game\n");
+        VTrace("user files: beside the game\n");
 }
 
 void VSetUserFolders(CVUserFolders folders, std::string_view name) {

@@ -125,7 +125,7 @@ bool ParseState(std::string_view line, CVPassStates& states) {
 
 } // namespace
 
-Status ParseEffect(std::string_view text, CVEffectSource& out, std::string& error) {
+Status VParseEffect(std::string_view text, CVEffectSource& out, std::string& error) {
     out = CVEffectSource{};
     enum class Block { None, Common, States, Vertex, Fragment } block = Block::None;
     std::string* glsl = nullptr;

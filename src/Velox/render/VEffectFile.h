@@ -51,7 +51,7 @@ struct CVEffectSource {
 
 // Parses `text`; on failure returns E_FAIL and a one-line reason with the line
 // number in `error`.
-Status ParseEffect(std::string_view text, CVEffectSource& out, std::string& error);
+Status VParseEffect(std::string_view text, CVEffectSource& out, std::string& error);
 
 // The GLSL put in front of every stage: version, the shared uniform block,
 // per-draw uniforms, vertex inputs and the lighting helpers.

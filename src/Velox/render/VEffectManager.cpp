@@ -25,9 +25,9 @@ GLuint CompileStage(GLenum type, const std::string& name, const std::string& com
     if (ok != GL_TRUE) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-        Trace("effect %s: %s stage does not compile:\n", name.c_str(),
-              type == GL_VERTEX_SHADER ? "vertex" : "fragment");
-        TraceText(log);
+        VTrace("effect %s: %s stage does not compile:\n", name.c_str(),
+               type == GL_VERTEX_SHADER ? "vertex" : "fragment");
+        VTraceText(log);
         glDeleteShader(shader);
         return 0;
     }
@@ -55,8 +55,8 @@ bool LinkPass(const std::string& name, const CVEffectSource& source, const CVEff
     if (ok != GL_TRUE) {
         char log[2048] = {};
         glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-        Trace("effect %s: pass does not link:\n", name.c_str());
-        TraceText(log);
+        VTrace("effect %s: pass does not link:\n", name.c_str());
+        VTraceText(log);
         glDeleteProgram(program);
         return false;
     }
@@ -114,7 +114,7 @@ CVEffect* CVEffectManager::get(std::string_view name, bool shared) {
     std::string key(name);
     CVFile file("Velox\\Effects\\" + key);
     if (Failed(file.load())) {
-        Trace("can't open \"%s\" effect\n", key.c_str());
+        VTrace("can't open \"%s\" effect\n", key.c_str());
         failed_.emplace(key, true);
         return nullptr;
     }
@@ -132,9 +132,9 @@ CVEffect* CVEffectManager::create(std::string_view name, std::string_view text, 
     std::string key(name);
     CVEffectSource source;
     std::string error;
-    if (Failed(ParseEffect(text, source, error))) {
-        Trace("can't create \"%s\" effect\n", key.c_str());
-        Trace("effect %s: %s\n", key.c_str(), error.c_str());
+    if (Failed(VParseEffect(text, source, error))) {
+        VTrace("can't create \"%s\" effect\n", key.c_str());
+        VTrace("effect %s: %s\n", key.c_str(), error.c_str());
         VELOX_TRACE_ERROR(E_FAIL);
         return nullptr;
     }
@@ -145,7 +145,7 @@ CVEffect* CVEffectManager::create(std::string_view name, std::string_view text, 
         CVEffectPass pass;
         if (!LinkPass(key, source, in, pass)) {
             FreeEffect(*effect);
-            Trace("can't create \"%s\" effect\n", key.c_str());
+            VTrace("can't create \"%s\" effect\n", key.c_str());
             VELOX_TRACE_ERROR(E_FAIL);
             return nullptr;
         }
@@ -162,11 +162,11 @@ CVEffect* CVEffectManager::create(std::string_view name, std::string_view text, 
 }
 
 void CVEffectManager::unload_all() {
-    Trace("%d effects found in memory\n", static_cast<int>(effects_.size()));
+    VTrace("%d effects found in memory\n", static_cast<int>(effects_.size()));
     for (auto& [name, effect] : effects_)
         FreeEffect(*effect);
     effects_.clear();
     failed_.clear();
     first_shared_ = nullptr;
-    Trace("effects unloaded from memory successfully\n");
+    VTrace("effects unloaded from memory successfully\n");
 }

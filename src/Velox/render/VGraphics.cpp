@@ -45,7 +45,7 @@ CVDeviceResources g_device_resources;
 void GLAPIENTRY TraceDebugMessage(GLenum, GLenum, GLuint, GLenum severity, GLsizei length,
                                   const GLchar* message, const void*) {
     if (severity != GL_DEBUG_SEVERITY_NOTIFICATION)
-        Trace("OpenGL: %.*s\n", static_cast<int>(length), message);
+        VTrace("OpenGL: %.*s\n", static_cast<int>(length), message);
 }
 #endif
 
@@ -173,9 +173,9 @@ Status CVGraphics::choose_fsaa(int max_samples) {
     for (int samples = 2; samples <= max_samples; samples *= 2)
         ++fsaa_levels_;
     if (fsaa_levels_ > 0)
-        Trace("FSAA supported, %d levels of quality\n", fsaa_levels_);
+        VTrace("FSAA supported, %d levels of quality\n", fsaa_levels_);
     else
-        Trace("no FSAA supported\n");
+        VTrace("no FSAA supported\n");
     samples_ = 0;
     fsaa_quality_ = 0;
     if (fsaa_levels_ > 0 && g_settings.fsaa) {
@@ -187,20 +187,20 @@ Status CVGraphics::choose_fsaa(int max_samples) {
 
 Status CVGraphics::create(SDL_Window* window) {
     if (!window) {
-        Trace("Can't create Direct3D instance\n");
+        VTrace("Can't create Direct3D instance\n");
         return E_FAIL;
     }
     KeepFreedMemory();
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
-        Trace("Can't create Direct3D instance\n");
-        Trace("OpenGL context: %s\n", SDL_GetError());
+        VTrace("Can't create Direct3D instance\n");
+        VTrace("OpenGL context: %s\n", SDL_GetError());
         return E_FAIL;
     }
     SDL_GL_MakeCurrent(window, context);
     if (epoxy_gl_version() < 33) {
-        Trace("OpenGL 3.3 is needed, the driver offers %d.%d\n", epoxy_gl_version() / 10,
-              epoxy_gl_version() % 10);
+        VTrace("OpenGL 3.3 is needed, the driver offers %d.%d\n", epoxy_gl_version() / 10,
+               epoxy_gl_version() % 10);
         SDL_GL_DeleteContext(context);
         return E_FAIL;
     }
@@ -236,7 +236,7 @@ Status CVGraphics::create(SDL_Window* window) {
     b.screen = effects_->create("velox_fallback_screen", kFallbackScreen);
     b.lines = effects_->create("velox_lines", kLines);
     if (!b.lit || !b.additive || !b.screen || !b.lines) {
-        Trace("the built-in effects do not compile\n");
+        VTrace("the built-in effects do not compile\n");
         destroy();
         return E_FAIL;
     }
@@ -253,7 +253,7 @@ Status CVGraphics::create(SDL_Window* window) {
 }
 
 void CVGraphics::destroy() {
-    Trace("exiting CVGraphics...\n");
+    VTrace("exiting CVGraphics...\n");
     if (VRenderQueue() == this)
         VSetRenderQueue(nullptr);
     clear_queues();
@@ -516,7 +516,7 @@ Status CVGraphics::screenshot(const std::string& path) {
     };
     if (!stbi_write_png_to_func(append, &png, w, h, 4, rgba.data(), w * 4) ||
         Failed(VWriteFileAtomic(path, png.data(), png.size()))) {
-        Trace("can't write screenshot %s\n", path.c_str());
+        VTrace("can't write screenshot %s\n", path.c_str());
         return E_FAIL;
     }
     return S_OK;

@@ -294,8 +294,8 @@ void CVGraphics::rebuild_targets() {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   b.scene_depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            Trace("multisampled scene target %dx%d x%d is not complete: FSAA off\n", w, h,
-                  samples_);
+            VTrace("multisampled scene target %dx%d x%d is not complete: FSAA off\n", w, h,
+                   samples_);
             glDeleteFramebuffers(1, &b.scene_fbo);
             b.scene_fbo = 0;
             samples_ = 0;
@@ -430,7 +430,7 @@ Status CVGraphics::render_frame(bool present) {
     if (screenshot_requested) {
         std::string name = NextScreenshotName();
         if (Succeeded(screenshot(name)))
-            Trace("screenshot written to %s\n", name.c_str());
+            VTrace("screenshot written to %s\n", name.c_str());
     }
     Status drawn = check_errors();
     if (present)
@@ -444,9 +444,9 @@ Status CVGraphics::check_errors() {
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
         status = E_FAIL;
         if (error_reports_ < kMaxErrorReports)
-            Trace("OpenGL error 0x%04x in the frame\n", static_cast<unsigned>(error));
+            VTrace("OpenGL error 0x%04x in the frame\n", static_cast<unsigned>(error));
         else if (error_reports_ == kMaxErrorReports)
-            Trace("further OpenGL errors are not traced\n");
+            VTrace("further OpenGL errors are not traced\n");
         ++error_reports_;
     }
     return status;

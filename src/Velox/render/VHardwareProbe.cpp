@@ -51,7 +51,7 @@ CVGraphicsCaps VProbeGraphics() {
     {
         CVProbeContext probe(0);
         if (!probe.ok()) {
-            Trace("graphics probe: no OpenGL 3.3 context: %s\n", SDL_GetError());
+            VTrace("graphics probe: no OpenGL 3.3 context: %s\n", SDL_GetError());
             CVGraphics::PrepareWindowAttributes(0);
             return caps;
         }

@@ -193,14 +193,14 @@ CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool f
     std::string key(name);
     CVFile file("Velox\\Textures\\" + key);
     if (Failed(file.load())) {
-        Trace("can't load \"%s\" texture\n", key.c_str());
+        VTrace("can't load \"%s\" texture\n", key.c_str());
         failed_.emplace(key, true);
         return nullptr;
     }
     std::vector<std::uint8_t> rgba;
     int width = 0, height = 0;
     if (!VDecodeImage(file.data(), static_cast<std::size_t>(file.size()), rgba, width, height)) {
-        Trace("texture %s not found\n", key.c_str());
+        VTrace("texture %s not found\n", key.c_str());
         failed_.emplace(key, true);
         return nullptr;
     }
@@ -212,7 +212,7 @@ CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool f
     if (texture->compressed && !compression_supported_) {
         texture->compressed = false;
         if (!fallback_traced_)
-            Trace("DXT5 textures are not supported: loading them uncompressed\n");
+            VTrace("DXT5 textures are not supported: loading them uncompressed\n");
         fallback_traced_ = true;
     }
     int levels = 0;
@@ -256,11 +256,11 @@ CVTexture* CVTextureManager::create_rgba(std::string_view name, int width, int h
 }
 
 void CVTextureManager::unload_all() {
-    Trace("%d textures found in memory\n", static_cast<int>(textures_.size()));
+    VTrace("%d textures found in memory\n", static_cast<int>(textures_.size()));
     for (auto& [name, texture] : textures_)
         if (texture->id)
             glDeleteTextures(1, &texture->id);
     textures_.clear();
     failed_.clear();
-    Trace("textures unloaded from memory successfully\n");
+    VTrace("textures unloaded from memory successfully\n");
 }

@@ -157,7 +157,7 @@ void ApplySection(const std::string& file, const SectionTable& sections, CVCompo
             if (drawable)
                 drawable->set_texture(slot, *texture);
         } else if (slot == 0) {
-            Trace("error in %s!!!\n", file.c_str());
+            VTrace("error in %s!!!\n", file.c_str());
         }
     }
     if (const std::string* effect = value("effectfile")) {
@@ -168,7 +168,7 @@ void ApplySection(const std::string& file, const SectionTable& sections, CVCompo
         if (drawable)
             drawable->set_effect(fields.empty() ? std::string() : fields[0], shared);
     } else {
-        Trace("error in %s!!!\n", file.c_str());
+        VTrace("error in %s!!!\n", file.c_str());
     }
     if (drawable) {
         if (const std::string* type = value("type"))
@@ -197,15 +197,15 @@ void ApplySection(const std::string& file, const SectionTable& sections, CVCompo
 
 } // namespace
 
-Status LoadObjectFromMemory(std::string_view file_name, const std::uint8_t* data, std::size_t size,
-                            std::unique_ptr<CVGameObject>& out) {
+Status VLoadObjectFromMemory(std::string_view file_name, const std::uint8_t* data, std::size_t size,
+                             std::unique_ptr<CVGameObject>& out) {
     out.reset();
     std::string file(file_name);
     CVTextReader reader(data, size);
     std::string line, key, kind;
     if (!reader.read_line(line) || reader.is_tag() || !SplitParameter(line, key, kind) ||
         key != "object" || kind.empty()) {
-        Trace("undefined mesh in file - %s\n", file.c_str());
+        VTrace("undefined mesh in file - %s\n", file.c_str());
         return E_FAIL;
     }
     Descriptor d;
@@ -235,8 +235,8 @@ Status LoadObjectFromMemory(std::string_view file_name, const std::uint8_t* data
         CVFile mesh_file(mesh_path);
         CVMeshData mesh;
         if (Failed(mesh_file.load()) ||
-            Failed(ReadMesh(mesh_file.data(), static_cast<std::size_t>(mesh_file.size()), mesh))) {
-            Trace("can't find \"%s\" mesh or i/o error\n", kind.c_str());
+            Failed(VReadMesh(mesh_file.data(), static_cast<std::size_t>(mesh_file.size()), mesh))) {
+            VTrace("can't find \"%s\" mesh or i/o error\n", kind.c_str());
             return E_FAIL;
         }
         std::string mesh_name = VLower(kind);
@@ -255,13 +255,13 @@ Status LoadObjectFromMemory(std::string_view file_name, const std::uint8_t* data
 Status LoadObject(std::string_view file, std::unique_ptr<CVGameObject>& out) {
     CVFile descriptor("Velox\\Objects\\" + std::string(file));
     if (Failed(descriptor.load())) {
-        Trace("can't open file - %s\n", std::string(file).c_str());
+        VTrace("can't open file - %s\n", std::string(file).c_str());
         out.reset();
-        Trace("undefined mesh in file - %s\n", std::string(file).c_str());
+        VTrace("undefined mesh in file - %s\n", std::string(file).c_str());
         return E_FAIL;
     }
-    return LoadObjectFromMemory(file, descriptor.data(),
-                                static_cast<std::size_t>(descriptor.size()), out);
+    return VLoadObjectFromMemory(file, descriptor.data(),
+                                 static_cast<std::size_t>(descriptor.size()), out);
 }
 
 Status VAddComponentFromFile(CVGameObject& object, std::string_view file,

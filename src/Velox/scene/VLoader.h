@@ -23,8 +23,8 @@
 
 Status LoadObject(std::string_view file, std::unique_ptr<CVGameObject>& out);
 // The same from descriptor text already in memory; `file` names it in traces.
-Status LoadObjectFromMemory(std::string_view file, const std::uint8_t* data, std::size_t size,
-                            std::unique_ptr<CVGameObject>& out);
+Status VLoadObjectFromMemory(std::string_view file, const std::uint8_t* data, std::size_t size,
+                             std::unique_ptr<CVGameObject>& out);
 
 // Loads `file`, clones its component `component` and attaches the clone to
 // `object` as `name`. E_FAIL when `name` is taken or the part does not exist; a

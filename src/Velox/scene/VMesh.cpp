@@ -129,7 +129,7 @@ bool ReadPart(Reader& in, CVMeshPartData& part, int depth, const char*& why) {
 
 } // namespace
 
-Status ReadMesh(const std::uint8_t* data, std::size_t size, CVMeshData& mesh) {
+Status VReadMesh(const std::uint8_t* data, std::size_t size, CVMeshData& mesh) {
     mesh.parts.clear();
     Reader in(data, size);
     const char* why = nullptr;
@@ -147,7 +147,7 @@ Status ReadMesh(const std::uint8_t* data, std::size_t size, CVMeshData& mesh) {
                 break;
     }
     if (why) {
-        Trace("bad mesh data: %s\n", why);
+        VTrace("bad mesh data: %s\n", why);
         mesh.parts.clear();
         return E_FAIL;
     }

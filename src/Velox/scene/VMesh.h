@@ -1,8 +1,8 @@
 // Meshes: the game's binary mesh files and the model part that draws them.
 //
-// ReadMesh() parses a mesh file held in memory into CVMeshData (format in
+// VReadMesh() parses a mesh file held in memory into CVMeshData (format in
 // VMesh.cpp); it checks every count and size against the data and fails with a
-// trace, never reading past the end. WriteMesh() produces the same format (the
+// trace, never reading past the end. VWriteMesh() produces the same format (the
 // content generator and the tests use it).
 //
 // CVMeshPart is a drawable whose geometry lives in the geometry cache (shared by
@@ -35,9 +35,9 @@ struct CVMeshData {
     std::vector<CVMeshPartData> parts;
 };
 
-Status ReadMesh(const std::uint8_t* data, std::size_t size, CVMeshData& mesh);
+Status VReadMesh(const std::uint8_t* data, std::size_t size, CVMeshData& mesh);
 // With `header` the file starts with flag 1 and a zero 28-byte block.
-std::vector<std::uint8_t> WriteMesh(const CVMeshData& mesh, bool header = false);
+std::vector<std::uint8_t> VWriteMesh(const CVMeshData& mesh, bool header = false);
 
 class CVGeometry;
 

@@ -44,7 +44,7 @@ void WritePart(std::vector<std::uint8_t>& out, const CVMeshPartData& part) {
 
 } // namespace
 
-std::vector<std::uint8_t> WriteMesh(const CVMeshData& mesh, bool header) {
+std::vector<std::uint8_t> VWriteMesh(const CVMeshData& mesh, bool header) {
     std::vector<std::uint8_t> out;
     WriteInt(out, header ? 1 : 0);
     if (header)

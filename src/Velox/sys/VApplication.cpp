@@ -41,22 +41,22 @@ Status CVApplication::init(const char* title) {
         WriteConfig(VConfigFilePath());
     // 3. Window.
     if (Failed(create_window(title))) {
-        Trace("Can't create window\n");
+        VTrace("Can't create window\n");
         return E_FAIL;
     }
     // 4. Strings table.
     if (Failed(LoadStrings())) {
-        Trace("Can't load strings\n");
+        VTrace("Can't load strings\n");
         return E_FAIL;
     }
     // 5. Graphics device.
     if (Failed(g_graphics.create(window_))) {
-        Trace("Can't init graphics\n");
+        VTrace("Can't init graphics\n");
         return E_FAIL;
     }
     // 6. Input devices.
     if (Failed(input_.init(window_))) {
-        Trace("Can't init input\n");
+        VTrace("Can't init input\n");
         return E_FAIL;
     }
     // 7. Action table: the player's copy in the user's folder (VUserPaths.h),
@@ -65,12 +65,12 @@ Status CVApplication::init(const char* title) {
     const std::string actions = VUserCopyOf("Velox.act", kActions);
     if (Failed(input_.load_actions(actions)) &&
         (actions == kActions || Failed(input_.load_actions(kActions)))) {
-        Trace("Can't load actions\n");
+        VTrace("Can't load actions\n");
         return E_FAIL;
     }
     // 8. Sound engine. A machine without a sound device runs silent instead.
     if (Failed(g_audio.init(window_))) {
-        Trace("Can't init audio\n");
+        VTrace("Can't init audio\n");
         return E_FAIL;
     }
     // 9. Timer.
@@ -83,7 +83,7 @@ Status CVApplication::init(const char* title) {
 
 Status CVApplication::create_window(const char* title) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Trace("SDL video: %s\n", SDL_GetError());
+        VTrace("SDL video: %s\n", SDL_GetError());
         return E_FAIL;
     }
     sdl_video_ = true;
@@ -95,7 +95,7 @@ Status CVApplication::create_window(const char* title) {
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                g_settings.screen_width, g_settings.screen_height, flags);
     if (!window_) {
-        Trace("SDL window: %s\n", SDL_GetError());
+        VTrace("SDL window: %s\n", SDL_GetError());
         return E_FAIL;
     }
     SDL_ShowCursor(SDL_DISABLE);
@@ -183,7 +183,7 @@ Status CVApplication::frame() {
     }
 
     if (g_commands.mailbox("exit")) {
-        Trace("exit in frame %lld\n", static_cast<long long>(frame_count_));
+        VTrace("exit in frame %lld\n", static_cast<long long>(frame_count_));
         WriteConfig(VConfigFilePath());
         return E_FAIL;
     }

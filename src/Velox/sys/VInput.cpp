@@ -148,12 +148,12 @@ CVInput::~CVInput() {
 
 Status CVInput::init(SDL_Window* window) {
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        Trace("SDL input: %s\n", SDL_GetError());
+        VTrace("SDL input: %s\n", SDL_GetError());
         return E_FAIL;
     }
     sdl_joystick_ = true;
     if (window && SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
-        Trace("relative mouse mode unavailable: %s\n", SDL_GetError());
+        VTrace("relative mouse mode unavailable: %s\n", SDL_GetError());
     key_down_.fill(false);
     mouse_held_.fill(false);
     joy_held_.fill(false);
@@ -211,7 +211,7 @@ void CVInput::open_joystick() {
     }
     joy_held_.fill(false);
     if (joystick_)
-        Trace("joystick: %s\n", SDL_JoystickName(joystick_) ? SDL_JoystickName(joystick_) : "");
+        VTrace("joystick: %s\n", SDL_JoystickName(joystick_) ? SDL_JoystickName(joystick_) : "");
 }
 
 void CVInput::close_joystick() {
@@ -246,7 +246,7 @@ void CVInput::send(std::string_view target, std::string_view command, std::strin
         std::string line = "input: ";
         line.append(target).append(" ").append(command).append(" ").append(arguments);
         line += '\n';
-        TraceText(line.c_str());
+        VTraceText(line.c_str());
     }
 }
 
@@ -393,7 +393,7 @@ void CVInput::take_event(const SDL_Event& event) {
             // Without the stick the player would have no control: another
             // attached stick takes over, or the mouse steers again until a
             // stick is plugged in.
-            Trace("joystick removed\n");
+            VTrace("joystick removed\n");
             close_joystick();
             if (g_settings.joystick != 0)
                 open_joystick();

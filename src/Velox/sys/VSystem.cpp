@@ -56,7 +56,7 @@ bool VEnterGameDirectory(std::string_view name, std::string_view installed_data)
     }
     bool ok = chdir(folder.c_str()) == 0;
     if (!ok)
-        Trace("can't enter the game directory %s\n", folder.c_str());
+        VTrace("can't enter the game directory %s\n", folder.c_str());
     VChooseUserFolders(name, installed);
     return ok;
 }
@@ -65,11 +65,11 @@ bool VEnterGameDirectory(std::string_view name, std::string_view installed_data)
 // display, an X server without the core fonts, no dialog helper under
 // Wayland), and the player started from a terminal still reads why.
 void VShowErrorBox(const char* caption, const char* text) {
-    Trace("message box \"%s\": %s\n", caption, text);
+    VTrace("message box \"%s\": %s\n", caption, text);
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0)
-        Trace("message box: %s\n", SDL_GetError());
+        VTrace("message box: %s\n", SDL_GetError());
 }
 
 static bool HasSafeScheme(std::string_view address) {
@@ -105,10 +105,10 @@ std::string VShortcutAddress(const char* path) {
 void VOpenShortcut(const char* path) {
     std::string address = VShortcutAddress(path);
     if (address.empty()) {
-        Trace("no address to open in %s\n", path);
+        VTrace("no address to open in %s\n", path);
         return;
     }
-    Trace("opening %s\n", address.c_str());
+    VTrace("opening %s\n", address.c_str());
     if (const char* open = std::getenv("VELOX_OPEN_URL"); open && std::strcmp(open, "0") == 0)
         return; // test runs: trace only
     SDL_OpenURL(address.c_str());

@@ -116,13 +116,13 @@ float CVFont::measure(std::string_view text) const {
     return width;
 }
 
-std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::size_t size) {
+std::unique_ptr<CVFont> VParseFont(std::string_view file, const void* data, std::size_t size) {
     CVTextReader reader(data, size);
     std::string width, height, x, y;
     std::string name(file);
     if (!ReadHeader(reader, "width", width) || !ReadHeader(reader, "height", height) ||
         !ReadHeader(reader, "x", x) || !ReadHeader(reader, "y", y)) {
-        Trace("%s - bad font file!!!\n", name.c_str());
+        VTrace("%s - bad font file!!!\n", name.c_str());
         return nullptr;
     }
     int page_width = VReadInt(width);
@@ -130,7 +130,7 @@ std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::
     float cell_width = VReadFloat(x, CVNonFinite::Zero);
     float cell_height = VReadFloat(y, CVNonFinite::Zero);
     if (page_width <= 0 || page_height <= 0 || !(cell_width > 0) || !(cell_height > 0)) {
-        Trace("%s - bad font file!!!\n", name.c_str());
+        VTrace("%s - bad font file!!!\n", name.c_str());
         return nullptr;
     }
 
@@ -157,7 +157,7 @@ std::unique_ptr<CVFont> LoadFont(std::string_view file, std::string_view texture
     if (Failed(data.load()))
         return nullptr;
     std::unique_ptr<CVFont> font =
-        ParseFont(file, data.data(), static_cast<std::size_t>(data.size()));
+        VParseFont(file, data.data(), static_cast<std::size_t>(data.size()));
     if (!font)
         return nullptr;
     CVInterfaceServices& services = VInterfaceServices();

@@ -60,4 +60,4 @@ private:
 std::unique_ptr<CVFont> LoadFont(std::string_view file, std::string_view texture,
                                  std::string_view effect);
 // The same from a font file already in memory; `file` names it in the trace.
-std::unique_ptr<CVFont> ParseFont(std::string_view file, const void* data, std::size_t size);
+std::unique_ptr<CVFont> VParseFont(std::string_view file, const void* data, std::size_t size);

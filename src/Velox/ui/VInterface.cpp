@@ -221,7 +221,7 @@ Status CVTextBox::update(float dt) {
             remaining -= static_cast<long long>(line.size());
         }
         if (Failed(font->print(x_ + offset, y_ + top, shown, unscaled_)))
-            Trace("can't print text\n");
+            VTrace("can't print text\n");
         if (last)
             break;
         top += step;

@@ -145,7 +145,7 @@ bool AddParameter(const std::string& line, CVElementDescription& description) {
 
 } // namespace
 
-std::string InterfaceFolder() {
+std::string VInterfaceFolder() {
     if (g_settings.screen_width > 1024)
         return "1024x768\\";
     char folder[32];
@@ -154,22 +154,22 @@ std::string InterfaceFolder() {
     return folder;
 }
 
-void ParseInterface(std::string_view file, const void* data, std::size_t size,
-                    CVInterface& target) {
+void VParseInterface(std::string_view file, const void* data, std::size_t size,
+                     CVInterface& target) {
     std::string name(file);
     CVTextReader reader(data, size);
     std::string line;
     while (reader.read_line(line)) {
         if (!reader.is_tag()) {
-            Trace("%s: данные без отркывающего тега, строка - %d\n", name.c_str(),
-                  reader.line_number());
+            VTrace("%s: данные без отркывающего тега, строка - %d\n", name.c_str(),
+                   reader.line_number());
             return;
         }
         CVElementDescription description;
         description.tag = VLower(line);
         if (description.tag.find('/') != std::string::npos) {
-            Trace("%s: закрывающий тэг без открывающего, строка - %d\n", name.c_str(),
-                  reader.line_number());
+            VTrace("%s: закрывающий тэг без открывающего, строка - %d\n", name.c_str(),
+                   reader.line_number());
             return;
         }
 
@@ -177,7 +177,7 @@ void ParseInterface(std::string_view file, const void* data, std::size_t size,
         while (!closed && reader.read_line(line)) {
             if (!reader.is_tag()) {
                 if (!AddParameter(line, description))
-                    Trace("невозможно разобрать параметры на строке - %d\n", reader.line_number());
+                    VTrace("невозможно разобрать параметры на строке - %d\n", reader.line_number());
                 continue;
             }
             std::string tag = VLower(line);
@@ -186,8 +186,8 @@ void ParseInterface(std::string_view file, const void* data, std::size_t size,
                 continue; // blocks do not nest: the inner opening tag is skipped
             closed = true;
             if (tag.compare(slash + 1, std::string::npos, description.tag) != 0) {
-                Trace("закрывающий тэг не соответствует открывающему - %s на строке - %d\n",
-                      tag.c_str(), reader.line_number());
+                VTrace("закрывающий тэг не соответствует открывающему - %s на строке - %d\n",
+                       tag.c_str(), reader.line_number());
                 break;
             }
             std::unique_ptr<CVWindow> element = BuildElement(description);
@@ -203,11 +203,11 @@ void ParseInterface(std::string_view file, const void* data, std::size_t size,
 
 std::unique_ptr<CVInterface> LoadInterface(std::string_view file) {
     auto result = std::make_unique<CVInterface>();
-    std::string path = "Velox\\Interface\\" + InterfaceFolder();
+    std::string path = "Velox\\Interface\\" + VInterfaceFolder();
     path += file;
     CVFile data(path);
     if (Failed(data.load()))
         return result;
-    ParseInterface(file, data.data(), static_cast<std::size_t>(data.size()), *result);
+    VParseInterface(file, data.data(), static_cast<std::size_t>(data.size()), *result);
     return result;
 }

@@ -22,6 +22,7 @@ class CVInterface;
 std::unique_ptr<CVInterface> LoadInterface(std::string_view file);
 // Parses an interface file already in memory into `target`; `file` names it in
 // the trace.
-void ParseInterface(std::string_view file, const void* data, std::size_t size, CVInterface& target);
+void VParseInterface(std::string_view file, const void* data, std::size_t size,
+                     CVInterface& target);
 // "800x600\" for the configured screen size, "1024x768\" above 1024 pixels wide.
-std::string InterfaceFolder();
+std::string VInterfaceFolder();

@@ -363,7 +363,7 @@ bool SaveMesh(const std::string& output, const std::string& file,
                          p.name.c_str());
             return false;
         }
-    std::vector<std::uint8_t> bytes = WriteMesh(data);
+    std::vector<std::uint8_t> bytes = VWriteMesh(data);
     return WriteTextFile(output + "/Objects/" + file, std::string(bytes.begin(), bytes.end()));
 }
 

@@ -895,7 +895,7 @@ bool WriteObjectMesh(const std::string& output, const std::string& name, CVMeshD
         if (!CheckPart(part, file))
             return false;
     }
-    const std::vector<std::uint8_t> bytes = WriteMesh(mesh);
+    const std::vector<std::uint8_t> bytes = VWriteMesh(mesh);
     return WriteTextFile(output + "/Objects/" + file,
                          std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -189,6 +189,6 @@ CVMeshPartData SkyRock(const std::string& name, std::uint32_t seed, float roughn
 }
 
 bool SkyWriteMesh(const std::string& path, const CVMeshData& mesh) {
-    std::vector<std::uint8_t> bytes = WriteMesh(mesh);
+    std::vector<std::uint8_t> bytes = VWriteMesh(mesh);
     return WriteTextFile(path, std::string(bytes.begin(), bytes.end()));
 }

@@ -20,7 +20,7 @@ CVEffect* LoadPostEffect(const char* name) {
     CVEffectManager* effects = VEffects();
     CVEffect* effect = effects ? effects->get(name) : nullptr;
     if (!effect)
-        Trace("post effect %s is off: its effect did not load\n", name);
+        VTrace("post effect %s is off: its effect did not load\n", name);
     return effect;
 }
 
@@ -77,7 +77,7 @@ void CVPostEffects::make_target(Target& target, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Trace("post effects: render target %dx%d is not complete\n", width, height);
+        VTrace("post effects: render target %dx%d is not complete\n", width, height);
         free_target(target);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
