@@ -8,8 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::unique_ptr<CVGameObject> model;
     if (Succeeded(VLoadObjectFromMemory("fuzz.adf", data, size, model)) && model) {
-        CVGameObject copy(model.get(), false);
-        copy.update(0.05f);
+        std::unique_ptr<CVGameObject> copy = model->clone();
+        copy->update(0.05f);
     }
     return 0;
 }
