@@ -1,6 +1,8 @@
 // The spine's figures:
 //   bus_messages_per_s   messages sent, scanned by two readers and swept, 50 mailboxes
-//   frame_empty_loop_us  one frame of the game loop with no entities, rendering off
+//   frame_empty_loop_us  one frame of the game loop just after start (the start-up
+//                        logo over the menu's space scene and its demo fighters),
+//                        rendering off; the name is older than the game's content
 #include "figures.h"
 
 #include "Halcyra/app/VGame.h"
