@@ -69,8 +69,12 @@ click() {
     set -- $at "$2"
     local dx=$(($1 - cursor_x)) dy=$(($2 - cursor_y))
     if [ $dx -ne 0 ] || [ $dy -ne 0 ]; then
+        # The game may have been at this point before: wait for one more report
+        # of it, or the click can overtake the move.
+        local moves
+        moves=$(grep -cxF -- "input: mouse move $1,$2" "$trace")
         xdotool mousemove_relative -- $dx $dy
-        expect_line "input: mouse move $1,$2"
+        expect_count $((moves + 1)) "input: mouse move $1,$2"
         cursor_x=$1
         cursor_y=$2
     fi
