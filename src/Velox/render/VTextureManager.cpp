@@ -45,26 +45,37 @@ bool OtherFormat(const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-bool VDecodeImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& rgba,
-                  int& width, int& height) {
+void CVFreeDecodedImage::operator()(std::uint8_t* pixels) const {
+    stbi_image_free(pixels);
+}
+
+CVDecodedImage VDecodeImagePixels(const std::uint8_t* data, std::size_t size, int& width,
+                                  int& height) {
     if (!data || size == 0 || size > static_cast<std::size_t>(INT_MAX) || OtherFormat(data, size))
-        return false;
+        return nullptr;
     int w = 0, h = 0, channels = 0;
     // The size first: a header that claims a huge picture is refused before the
     // decoder allocates for it.
     if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) || w <= 0 ||
         h <= 0 || w > kMaxSide || h > kMaxSide ||
         std::uint64_t(w) * std::uint64_t(h) > kMaxPixelsPerByte * size)
-        return false;
-    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+        return nullptr;
+    CVDecodedImage pixels(
+        stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4));
+    if (!pixels || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        return nullptr;
+    width = w;
+    height = h;
+    return pixels;
+}
+
+bool VDecodeImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& rgba,
+                  int& width, int& height) {
+    int w = 0, h = 0;
+    CVDecodedImage pixels = VDecodeImagePixels(data, size, w, h);
     if (!pixels)
         return false;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
-        stbi_image_free(pixels);
-        return false;
-    }
-    rgba.assign(pixels, pixels + std::size_t(w) * std::size_t(h) * 4);
-    stbi_image_free(pixels);
+    rgba.assign(pixels.get(), pixels.get() + std::size_t(w) * std::size_t(h) * 4);
     width = w;
     height = h;
     return true;
@@ -73,8 +84,8 @@ bool VDecodeImage(const std::uint8_t* data, std::size_t size, std::vector<std::u
 namespace {
 
 // The next mip level: a 2 x 2 box filter (a 1-wide side stays 1).
-void HalveLevel(const std::vector<std::uint8_t>& in, int w, int h, std::vector<std::uint8_t>& out,
-                int& ow, int& oh) {
+void HalveLevel(const std::uint8_t* in, int w, int h, std::vector<std::uint8_t>& out, int& ow,
+                int& oh) {
     ow = std::max(w / 2, 1);
     oh = std::max(h / 2, 1);
     out.resize(std::size_t(ow) * std::size_t(oh) * 4);
@@ -91,8 +102,7 @@ void HalveLevel(const std::vector<std::uint8_t>& in, int w, int h, std::vector<s
             }
 }
 
-void CompressDxt5(const std::vector<std::uint8_t>& rgba, int w, int h,
-                  std::vector<std::uint8_t>& out) {
+void CompressDxt5(const std::uint8_t* rgba, int w, int h, std::vector<std::uint8_t>& out) {
     int bw = (w + 3) / 4, bh = (h + 3) / 4;
     out.resize(std::size_t(bw) * std::size_t(bh) * 16);
     unsigned char block[64];
@@ -113,8 +123,8 @@ void CompressDxt5(const std::vector<std::uint8_t>& rgba, int w, int h,
 // keeps system-memory textures (llvmpipe) otherwise holds every level uploaded
 // one by one in a buffer of its own beside the finished texture, 1.75 times the
 // memory in all.
-GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool dxt5,
-              bool immutable, int& levels) {
+GLuint Upload(const std::uint8_t* rgba, int width, int height, bool dxt5, bool immutable,
+              int& levels) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -127,13 +137,13 @@ GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool
                        width, height);
     // The picture itself is the largest level; the smaller ones are built in
     // two buffers taken in turn.
-    const std::vector<std::uint8_t>* level = &rgba;
+    const std::uint8_t* level = rgba;
     std::vector<std::uint8_t> halves[2], compressed;
     int w = width, h = height;
     levels = 0;
     for (;;) {
         if (dxt5) {
-            CompressDxt5(*level, w, h, compressed);
+            CompressDxt5(level, w, h, compressed);
             if (immutable)
                 glCompressedTexSubImage2D(
                     GL_TEXTURE_2D, levels, 0, 0, w, h, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
@@ -143,19 +153,18 @@ GLuint Upload(const std::vector<std::uint8_t>& rgba, int width, int height, bool
                                        h, 0, static_cast<GLsizei>(compressed.size()),
                                        compressed.data());
         } else if (immutable) {
-            glTexSubImage2D(GL_TEXTURE_2D, levels, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
-                            level->data());
+            glTexSubImage2D(GL_TEXTURE_2D, levels, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, level);
         } else {
             glTexImage2D(GL_TEXTURE_2D, levels, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         level->data());
+                         level);
         }
         ++levels;
         if (w == 1 && h == 1)
             break;
         int nw = 0, nh = 0;
         std::vector<std::uint8_t>& next = halves[levels % 2];
-        HalveLevel(*level, w, h, next, nw, nh);
-        level = &next;
+        HalveLevel(level, w, h, next, nw, nh);
+        level = next.data();
         w = nw;
         h = nh;
     }
@@ -197,9 +206,10 @@ CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool f
         failed_.emplace(key, true);
         return nullptr;
     }
-    std::vector<std::uint8_t> rgba;
     int width = 0, height = 0;
-    if (!VDecodeImage(file.data(), static_cast<std::size_t>(file.size()), rgba, width, height)) {
+    CVDecodedImage rgba =
+        VDecodeImagePixels(file.data(), static_cast<std::size_t>(file.size()), width, height);
+    if (!rgba) {
         VTrace("texture %s not found\n", key.c_str());
         failed_.emplace(key, true);
         return nullptr;
@@ -216,7 +226,8 @@ CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool f
         fallback_traced_ = true;
     }
     int levels = 0;
-    texture->id = Upload(rgba, width, height, texture->compressed, immutable_storage_, levels);
+    texture->id =
+        Upload(rgba.get(), width, height, texture->compressed, immutable_storage_, levels);
     if (g_settings.low_tex && !full_detail && levels > 1) {
         texture->base_level = 1;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 1);
@@ -240,8 +251,7 @@ CVTexture* CVTextureManager::create_rgba(std::string_view name, int width, int h
     texture->width = width;
     texture->height = height;
     int levels = 0;
-    texture->id = Upload(std::vector<std::uint8_t>(rgba, rgba + std::size_t(width) * height * 4),
-                         width, height, false, immutable_storage_, levels);
+    texture->id = Upload(rgba, width, height, false, immutable_storage_, levels);
     glBindTexture(GL_TEXTURE_2D, 0);
     CVTexture* raw = texture.get();
     if (auto old = textures_.find(key); old != textures_.end()) {

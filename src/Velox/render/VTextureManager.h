@@ -72,5 +72,14 @@ private:
 bool VDecodeImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& rgba,
                   int& width, int& height);
 
+// As VDecodeImage, left in the decoder's own buffer instead of copied into a
+// vector (width x height x 4 bytes); null for data that is not such a picture.
+struct CVFreeDecodedImage {
+    void operator()(std::uint8_t* pixels) const;
+};
+using CVDecodedImage = std::unique_ptr<std::uint8_t[], CVFreeDecodedImage>;
+CVDecodedImage VDecodeImagePixels(const std::uint8_t* data, std::size_t size, int& width,
+                                  int& height);
+
 // The device's texture manager, or null without a device.
 CVTextureManager* VTextures();
