@@ -9,6 +9,7 @@
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +50,20 @@ void ReadMemory(long& rss, long& peak) {
     std::fclose(status);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator: what it has handed out and not had back, without
+// the freed memory it keeps in quarantine (its mallinfo2 gives 0).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 // Bytes the allocator has handed out and not had back, in kB.
 long HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+#endif
 }
 
 } // namespace
