@@ -12,6 +12,13 @@
 //                                       game time whose frames took longest),
 //                                       with the shipped Velox.cfg
 //   game_frame_p99_1024x768_ms          99th percentile of those frames
+//   game_hitches_per_minute             frames over 50 ms per minute of game
+//                                       time, over every frame of the level
+//                                       played (not only the busiest 30 s)
+//   game_loads_in_play                  files read, textures created, effects
+//                                       compiled and sounds created from the
+//                                       frame after the one that built the
+//                                       level to the end of the level played
 //   game_logic_ms                       median over the same frames of the time
 //                                       outside drawing and presenting
 //   game_frame_all_effects_1024x768_ms  the busiest 30 s again in a second game
@@ -26,6 +33,7 @@
 // length: drawn on the software renderer, 90 s of game time take minutes.
 #include "Halcyra/app/VGame.h"
 
+#include "Velox/core/VLoadCounters.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/files/VConfig.h"
 
@@ -51,6 +59,7 @@ namespace {
 constexpr double kFrameTime = 1.0 / 60.0;
 constexpr int kWindowFrames = 30 * 60; // 30 s of game time
 constexpr int kMaxLoadFrames = 2000;
+constexpr double kHitchMs = 50.0;
 
 double PeakRssMb() {
     FILE* status = std::fopen("/proc/self/status", "r");
@@ -100,6 +109,20 @@ std::size_t BusiestWindow(const std::vector<double>& ms) {
         }
     }
     return start;
+}
+
+// game_loads_in_play: what was loaded since `start`, with the last of each kind.
+void PrintLoads(const CVLoadCounters& start) {
+    static constexpr const char* kNames[] = {"files", "textures", "effects", "sounds"};
+    std::printf("game_loads_in_play: %lu [",
+                static_cast<unsigned long>(g_load_counters.total() - start.total()));
+    for (int kind = 0; kind < static_cast<int>(VLoadKind::Count); ++kind) {
+        const std::uint64_t count = g_load_counters.counts[kind] - start.counts[kind];
+        std::printf("%s%lu %s", kind ? ", " : "", static_cast<unsigned long>(count), kNames[kind]);
+        if (count)
+            std::printf(" (last %s)", g_load_counters.last[kind].c_str());
+    }
+    std::printf("]\n");
 }
 
 int EnvInt(const char* name, int fallback) {
@@ -171,6 +194,7 @@ int RunGame(bool all_effects, double since) {
                     break;
                 level_start = std::max(level_start, (VWallSeconds() - start) * 1000.0);
             }
+            const CVLoadCounters loads_at_start = g_load_counters;
             CVFrameTimes times;
             const int level_frames = static_cast<int>(seconds / kFrameTime);
             for (int i = 0; game->game_camera() && i < level_frames; ++i) {
@@ -202,6 +226,14 @@ int RunGame(bool all_effects, double since) {
                 if (!all_effects) {
                     std::printf("game_frame_p99_1024x768_ms: %.3f ms\n", Percentile99(frame));
                     std::printf("game_logic_ms: %.3f ms\n", Median(logic));
+                    const auto hitches = std::count_if(times.frame_ms.begin(), times.frame_ms.end(),
+                                                       [](double ms) { return ms > kHitchMs; });
+                    const double minutes =
+                        static_cast<double>(times.frame_ms.size()) * kFrameTime / 60.0;
+                    std::printf("game_hitches_per_minute: %.2f [%ld frames over %.0f ms]\n",
+                                static_cast<double>(hitches) / minutes, static_cast<long>(hitches),
+                                kHitchMs);
+                    PrintLoads(loads_at_start);
                 }
                 std::printf("%s: %.1f MB\n",
                             all_effects ? "peak_rss_all_effects_mb" : "peak_rss_mb", PeakRssMb());

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -196,6 +197,11 @@ void CVTestHooks::wait_loaded(const CVGameInterface* flow) {
 void CVTestHooks::watch_level(std::int64_t frame) {
     if (last_level_ == 0)
         return;
+    if (level_starts_ != VLevelStartCount()) {
+        // The level was built in an earlier frame: play starts here.
+        level_starts_ = VLevelStartCount();
+        loads_at_start_ = g_load_counters;
+    }
     const float seconds = g_total_time - level_time_;
     const CVLevelEnd& end = VLastLevelEnd();
     if (end.count > ends_seen_) {
@@ -207,6 +213,7 @@ void CVTestHooks::watch_level(std::int64_t frame) {
                "%ld kB\n",
                number, static_cast<long>(frame - level_frame_), static_cast<double>(seconds), rss,
                peak, HeapInUse());
+        trace_loads(number);
         level_ = number + 1;
         level_frame_ = frame;
         level_time_ = g_total_time;
@@ -225,6 +232,23 @@ void CVTestHooks::watch_level(std::int64_t frame) {
                static_cast<double>(seconds));
         finish("time limit");
     }
+}
+
+void CVTestHooks::trace_loads(int level) const {
+    static constexpr const char* kNames[] = {"file", "texture", "effect", "sound"};
+    std::string text;
+    char part[64];
+    for (int kind = 0; kind < static_cast<int>(VLoadKind::Count); ++kind) {
+        std::snprintf(
+            part, sizeof part, "%s%lu %ss", kind ? ", " : "",
+            static_cast<unsigned long>(g_load_counters.counts[kind] - loads_at_start_.counts[kind]),
+            kNames[kind]);
+        text += part;
+    }
+    for (int kind = 0; kind < static_cast<int>(VLoadKind::Count); ++kind)
+        if (g_load_counters.counts[kind] != loads_at_start_.counts[kind])
+            text += std::string(" (last ") + kNames[kind] + ": " + g_load_counters.last[kind] + ")";
+    VTrace("test hook: level %d loaded in play: %s\n", level, text.c_str());
 }
 
 void CVTestHooks::finish(const char* why) {

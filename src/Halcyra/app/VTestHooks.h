@@ -29,8 +29,14 @@
 //       game time after it was asked for is traced as timed out and the game exits.
 // Trace lines (with VELOX_TRACE set), for scripts:
 //   "test hook: level N over after F frames, T s, rss R kB, peak P kB"
+//   "test hook: level N loaded in play: F files, T textures, E effects, S sounds"
+//       what was loaded from the frame after the one that built the level to
+//       its end (core/VLoadCounters.h); each kind that is not 0 is followed
+//       by the last one loaded, "(last texture: NAME)"
 //   "test hook: level N timed out after T s"
 #pragma once
+
+#include "Velox/core/VLoadCounters.h"
 
 #include <cstdint>
 
@@ -61,6 +67,7 @@ private:
     void wait_loaded(const CVGameInterface* flow);
     void watch_level(std::int64_t frame);
     void finish(const char* why);
+    void trace_loads(int level) const;
 
     long exit_after_frames_ = -1;
     int level_ = 0;
@@ -75,5 +82,7 @@ private:
     int ends_seen_ = 0;
     int pause_frames_ = 0;
     std::int64_t level_frame_ = 0; // when the current level was asked for
+    int level_starts_ = 0;         // VLevelStartCount() when the loads were counted
+    CVLoadCounters loads_at_start_;
     float level_time_ = 0;
 };

@@ -5,6 +5,7 @@
 namespace {
 
 CVLevelEnd g_last_end;
+int g_level_starts = 0;
 
 void Record(VLevelResult result, int level_index, std::int32_t score) {
     ++g_last_end.count;
@@ -19,7 +20,12 @@ const CVLevelEnd& VLastLevelEnd() {
     return g_last_end;
 }
 
+int VLevelStartCount() {
+    return g_level_starts;
+}
+
 void VTraceLevelStarted(int level_index) {
+    ++g_level_starts;
     VTrace("level %d started\n", level_index + 1);
 }
 

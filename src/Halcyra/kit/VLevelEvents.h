@@ -22,3 +22,6 @@ struct CVLevelEnd {
     std::int32_t score = 0;
 };
 const CVLevelEnd& VLastLevelEnd();
+// How many levels were started ("level N started" lines) since the program
+// began: a reader that keeps state per level starts afresh when it changes.
+int VLevelStartCount();

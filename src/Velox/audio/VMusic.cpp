@@ -25,6 +25,7 @@
 #include "Velox/core/VInitOrder.h"
 
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VLoadCounters.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VPath.h"
@@ -56,6 +57,7 @@ Status MusicError(int line, const char* what, const char* description) {
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
+    VCountLoad(VLoadKind::File, path);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;

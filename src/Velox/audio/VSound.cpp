@@ -2,6 +2,7 @@
 
 #include "Velox/audio/VWave.h"
 #include "Velox/core/VFrameClock.h"
+#include "Velox/core/VLoadCounters.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 
@@ -78,6 +79,7 @@ float VAttenuationToGain(int hundredths_db) {
 }
 
 CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
+    VCountLoad(VLoadKind::Sound, path);
     if (!alcGetCurrentContext()) {
         VTrace("no sound device for %s\n", path.c_str());
         return;

@@ -29,6 +29,7 @@
 // the bytes present.
 #include "Velox/audio/VWave.h"
 
+#include "Velox/core/VLoadCounters.h"
 #include "Velox/core/VTrace.h"
 
 #include <algorithm>
@@ -128,6 +129,7 @@ Status VParseWave(const void* data, std::size_t size, CVWaveData* out) {
 
 Status VLoadWave(const std::string& path, CVWaveData* out) {
     *out = CVWaveData{};
+    VCountLoad(VLoadKind::File, path);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         VTrace("WAVE: can't open %s\n", path.c_str());

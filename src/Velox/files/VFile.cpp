@@ -10,6 +10,7 @@
 // that many bytes. A read that would pass the end is refused and sets failed().
 #include "Velox/files/VFile.h"
 
+#include "Velox/core/VLoadCounters.h"
 #include "Velox/core/VText.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VArchive.h"
@@ -63,6 +64,7 @@ CVFile::CVFile(std::string_view path, bool scrambled)
     : path_(VLower(path)), scrambled_(scrambled) {}
 
 Status CVFile::load() {
+    VCountLoad(VLoadKind::File, path_);
     data_.clear();
     cursor_ = 0;
     failed_ = false;

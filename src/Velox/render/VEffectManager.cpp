@@ -1,5 +1,6 @@
 #include "Velox/render/VEffectManager.h"
 
+#include "Velox/core/VLoadCounters.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VFile.h"
 #include "Velox/render/VEffectFile.h"
@@ -130,6 +131,7 @@ CVEffect* CVEffectManager::create(std::string_view name, std::string_view text, 
     if (CVEffect* existing = find(name))
         return existing;
     std::string key(name);
+    VCountLoad(VLoadKind::Effect, key);
     CVEffectSource source;
     std::string error;
     if (Failed(VParseEffect(text, source, error))) {
