@@ -1,6 +1,7 @@
 // Pictures drawn by the device in a real (headless) GL context, compared with
 // tolerance: Mesa's software renderer under Xvfb or SDL's offscreen driver.
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VLoadCounters.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/render/VGraphics.h"
@@ -334,6 +335,35 @@ TEST_F(Image, TexturesAndEffectsAreShared) {
     graphics_->textures()->unload_all();
     EXPECT_TRUE(trace.contains("1 textures found in memory\n"));
     EXPECT_TRUE(trace.contains("textures unloaded from memory successfully\n"));
+}
+
+TEST_F(Image, InterfaceArtKeepsItsFormAcrossTheLevelUnload) {
+    // DXT5 and LowTex on: interface art stays uncompressed and whole however it
+    // is asked for later, and the unload of a level's start keeps it.
+    g_settings.dxt5 = true;
+    g_settings.low_tex = true;
+    create();
+    CVTextureManager& textures = *graphics_->textures();
+    textures.set_compression_supported(true);
+    CVTexture* art = textures.get("red.png", true, true);
+    ASSERT_TRUE(art);
+    CVTexture* model = textures.get("blue.png");
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->compressed);
+    const std::uint64_t loads = g_load_counters.count(VLoadKind::Texture);
+    textures.unload_all(true);
+    EXPECT_EQ(textures.find("red.png"), art) << "kept by a level's unload";
+    EXPECT_EQ(textures.find("blue.png"), nullptr);
+    EXPECT_EQ(textures.get("red.png"), art) << "a draw asks with the defaults";
+    EXPECT_EQ(g_load_counters.count(VLoadKind::Texture), loads);
+
+    textures.unload_all(); // the device's end frees everything
+    EXPECT_EQ(textures.count(), 0u);
+    CVTexture* again = textures.get("red.png");
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->compressed) << "the form it was first asked for";
+    EXPECT_EQ(again->base_level, 0);
+    EXPECT_EQ(g_load_counters.count(VLoadKind::Texture), loads + 1);
 }
 
 TEST_F(Image, CachedGeometryGivesItsBuffersBackWhenItGoes) {

@@ -176,8 +176,9 @@ void VGame::update_entities() {
 }
 
 void VGame::reset_level_state() {
+    // The interface art stays: the screens that draw it live for the whole run.
     if (CVTextureManager* textures = g_graphics.textures())
-        textures->unload_all();
+        textures->unload_all(true);
     g_time_scale = 1.0f;
     g_graphics.set_blur_tint(255, 255, 255);
     g_graphics.reset_zoom();

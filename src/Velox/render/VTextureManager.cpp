@@ -6,6 +6,7 @@
 // texture at level 1.
 #include "Velox/render/VTextureManager.h"
 
+#include "Velox/core/VLoadCounters.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VFile.h"
@@ -22,6 +23,10 @@ namespace {
 
 // The largest side of a texture.
 constexpr int kMaxSide = 16384;
+
+// Bits of a remembered form (CVTextureManager::forms_).
+constexpr std::uint8_t kKeepFormat = 1;
+constexpr std::uint8_t kFullDetail = 2;
 // Pixels a picture may claim for each byte of its file. No format textures come
 // in packs more than that (the most is a flat one-bit PNG: deflate's best is
 // about 1,032 bytes to one, a byte holds 8 pixels; an RLE TGA packet is 128
@@ -200,6 +205,14 @@ CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool f
     if (failed_.find(name) != failed_.end())
         return nullptr;
     std::string key(name);
+    if (auto form = forms_.find(key); form != forms_.end()) {
+        keep_format = keep_format || (form->second & kKeepFormat);
+        full_detail = full_detail || (form->second & kFullDetail);
+    } else {
+        forms_.emplace(key, static_cast<std::uint8_t>((keep_format ? kKeepFormat : 0) |
+                                                      (full_detail ? kFullDetail : 0)));
+    }
+    VCountLoad(VLoadKind::Texture, key);
     CVFile file("Velox\\Textures\\" + key);
     if (Failed(file.load())) {
         VTrace("can't load \"%s\" texture\n", key.c_str());
@@ -219,6 +232,7 @@ CVTexture* CVTextureManager::get(std::string_view name, bool keep_format, bool f
     texture->width = width;
     texture->height = height;
     texture->compressed = g_settings.dxt5 && !keep_format;
+    texture->interface_art = keep_format;
     if (texture->compressed && !compression_supported_) {
         texture->compressed = false;
         if (!fallback_traced_)
@@ -246,6 +260,7 @@ CVTexture* CVTextureManager::create_rgba(std::string_view name, int width, int h
     if (width <= 0 || height <= 0 || !rgba)
         return nullptr;
     std::string key(name);
+    VCountLoad(VLoadKind::Texture, key);
     auto texture = std::make_unique<CVTexture>();
     texture->name = key;
     texture->width = width;
@@ -265,12 +280,18 @@ CVTexture* CVTextureManager::create_rgba(std::string_view name, int width, int h
     return raw;
 }
 
-void CVTextureManager::unload_all() {
+void CVTextureManager::unload_all(bool keep_interface_art) {
     VTrace("%d textures found in memory\n", static_cast<int>(textures_.size()));
-    for (auto& [name, texture] : textures_)
-        if (texture->id)
-            glDeleteTextures(1, &texture->id);
-    textures_.clear();
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        CVTexture& texture = *it->second;
+        if (keep_interface_art && texture.interface_art) {
+            ++it;
+            continue;
+        }
+        if (texture.id)
+            glDeleteTextures(1, &texture.id);
+        it = textures_.erase(it);
+    }
     failed_.clear();
     VTrace("textures unloaded from memory successfully\n");
 }

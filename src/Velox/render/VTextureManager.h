@@ -11,6 +11,13 @@
 // that cannot be read or decoded is traced and get() returns null; the failure
 // is remembered so the trace is not repeated every frame.
 //
+// Interface art (interface elements, font pages, the lens flare) is loaded with
+// keep_format and full_detail. The manager remembers the form each name was
+// first asked for, so a later get() of that name with the defaults (a draw)
+// loads it in the same form; and the game's unload at a level's start and end
+// (unload_all(true)) keeps the textures loaded with keep_format: the screens
+// that use them live for the whole run, and each level draws them again.
+//
 // The manager lives inside the graphics device (VGraphics.h): VTextures() is
 // null while no device exists. Names are compared byte for byte. Textures are
 // owned by the manager and stay valid until unload_all() or the device's end.
@@ -30,9 +37,10 @@ struct CVTexture {
     std::string name;
     int width = 0;
     int height = 0;
-    bool compressed = false; // stored as DXT5
-    int base_level = 0;      // 1 when LowTex skipped the largest level
-    std::uint32_t id = 0;    // renderer handle
+    bool compressed = false;    // stored as DXT5
+    int base_level = 0;         // 1 when LowTex skipped the largest level
+    bool interface_art = false; // loaded with keep_format
+    std::uint32_t id = 0;       // renderer handle
 };
 
 class CVTextureManager {
@@ -53,13 +61,16 @@ public:
     // uncompressed path of a driver without them.
     bool compression_supported() const { return compression_supported_; }
     void set_compression_supported(bool supported) { compression_supported_ = supported; }
-    // Traces "%d textures found in memory\n", frees them all, then traces
+    // Traces "%d textures found in memory\n", frees every texture (but the
+    // interface art with `keep_interface_art`, see above), then traces
     // "textures unloaded from memory successfully\n".
-    void unload_all();
+    void unload_all(bool keep_interface_art = false);
 
 private:
     CVNameMap<std::unique_ptr<CVTexture>> textures_;
     CVNameMap<bool> failed_;
+    // The form a name was first asked for: bit 0 keep_format, bit 1 full_detail.
+    CVNameMap<std::uint8_t> forms_;
     bool compression_supported_ = false;
     bool immutable_storage_ = false; // glTexStorage2D available
     bool fallback_traced_ = false;
