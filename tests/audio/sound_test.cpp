@@ -4,6 +4,7 @@
 #include "Velox/audio/VAudio.h"
 #include "Velox/audio/VSound.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VLoadCounters.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/sys/VApplication.h"
@@ -65,6 +66,28 @@ TEST_F(SoundTest, ExclusiveRequestsGetTheirOwnSoundsSharedOnesTheFirst) {
     EXPECT_EQ(audio_.get_sound("laser.wav", 1, true), a);
     EXPECT_EQ(audio_.get_sound("laser.wav", 1, true), b);
     EXPECT_EQ(audio_.sound_count(), 2u);
+}
+
+TEST_F(SoundTest, PreloadedVoicesAreHandedOutWithoutLoading) {
+    audio_.preload("laser.wav", 1, 3);
+    audio_.preload("laser.wav", 1, 2); // already there: nothing more
+    const std::uint64_t loads = g_load_counters.total();
+    CVSound* voices[3];
+    for (CVSound*& voice : voices) {
+        voice = audio_.take_free("laser.wav");
+        ASSERT_NE(voice, nullptr);
+        EXPECT_TRUE(voice->taken());
+        EXPECT_EQ(voice->mode(), 1);
+    }
+    EXPECT_NE(voices[0], voices[1]);
+    EXPECT_NE(voices[1], voices[2]);
+    EXPECT_EQ(audio_.take_free("laser.wav"), nullptr) << "all three taken";
+    EXPECT_EQ(audio_.take_free("long.wav"), nullptr) << "never loaded";
+    EXPECT_EQ(g_load_counters.total(), loads) << "handing out loads nothing";
+    voices[1]->set_taken(false); // a ship dies and frees its voice
+    EXPECT_EQ(audio_.take_free("laser.wav"), voices[1]);
+    audio_.stop_all();
+    EXPECT_EQ(audio_.take_free("laser.wav"), voices[0]);
 }
 
 TEST_F(SoundTest, NamesAreExactButFilesAreFoundInAnyCase) {

@@ -18,11 +18,21 @@
 namespace {
 
 constexpr int kPositionalSound = 1;
+constexpr const char* kSmallEngine = "small_engine.wav";
+constexpr const char* kDestroyerEngine = "destroyer_engine.wav";
+// Engine voices of one kind made at a level's start: one for each ship that
+// uses it, up to this many (more engines at once are not heard apart).
+constexpr int kEngineVoices = 40;
 
-// Gives `ship` the engine loop `file` when it lacks one.
+// Gives `ship` a free voice of the engine loop `file` when it lacks one; the
+// voices were made when the ships were built, so a launch loads nothing. A
+// ship dying frees its voice for the next; with every voice in use the ship
+// flies unheard.
 void GiveEngineSound(CVEnemyShip& ship, const char* file) {
-    if (!ship.sound("engine"))
-        ship.set_sound("engine", g_audio.get_sound(file, kPositionalSound, true));
+    if (ship.sound("engine"))
+        return;
+    if (CVSound* voice = g_audio.take_free(file))
+        ship.set_sound("engine", voice);
 }
 
 class CVWaveFighter : public CVWaveShip {
@@ -36,7 +46,7 @@ public:
 
     void launch(const D3DXVECTOR3& from, const D3DXVECTOR3& aim, int wave) override {
         if (fighter_->kind() < VFIGHTER_RAMMING)
-            GiveEngineSound(*fighter_, "small_engine.wav");
+            GiveEngineSound(*fighter_, kSmallEngine);
         fighter_->launch(from, aim, wave);
     }
     void set_aim_point(const D3DXVECTOR3& aim) override { fighter_->set_aim_point(aim); }
@@ -56,7 +66,7 @@ public:
     Status update(float dt) override { return destroyer_->update(dt); }
 
     void launch(const D3DXVECTOR3& from, const D3DXVECTOR3& aim, int wave) override {
-        GiveEngineSound(*destroyer_, "destroyer_engine.wav");
+        GiveEngineSound(*destroyer_, kDestroyerEngine);
         destroyer_->launch(from, aim, wave);
     }
     void set_aim_point(const D3DXVECTOR3& aim) override { destroyer_->set_aim_point(aim); }
@@ -80,7 +90,7 @@ public:
     }
     void start(int wave) override {
         if (!flagship_->gate())
-            GiveEngineSound(*flagship_, "destroyer_engine.wav");
+            GiveEngineSound(*flagship_, kDestroyerEngine);
         flagship_->start(wave);
     }
     void move_to(const D3DXVECTOR3& where) override { flagship_->move_to(where); }
@@ -114,8 +124,11 @@ public:
             return E_FAIL;
         std::unique_ptr<CVFighter> fighter;
         Status status = Build("fighter", kind, fighter);
-        if (Succeeded(status))
-            out = std::make_unique<CVWaveFighter>(std::move(fighter));
+        if (Failed(status))
+            return status;
+        if (kind < VFIGHTER_RAMMING)
+            add_engine(kSmallEngine, small_engines_);
+        out = std::make_unique<CVWaveFighter>(std::move(fighter));
         return status;
     }
     Status destroyer(int kind, std::unique_ptr<CVWaveShip>& out) override {
@@ -123,8 +136,10 @@ public:
             return E_FAIL;
         std::unique_ptr<CVDestroyer> destroyer;
         Status status = Build("destroyer", kind, destroyer);
-        if (Succeeded(status))
-            out = std::make_unique<CVWaveDestroyer>(std::move(destroyer));
+        if (Failed(status))
+            return status;
+        add_engine(kDestroyerEngine, destroyer_engines_);
+        out = std::make_unique<CVWaveDestroyer>(std::move(destroyer));
         return status;
     }
     Status flagship(int kind, std::unique_ptr<CVWaveFlagship>& out) override {
@@ -132,12 +147,23 @@ public:
             return E_FAIL;
         std::unique_ptr<CVFlagship> flagship;
         Status status = Build("flagship", kind, flagship);
-        if (Succeeded(status))
-            out = std::make_unique<CVWaveFlagshipShip>(std::move(flagship));
+        if (Failed(status))
+            return status;
+        if (!flagship->gate())
+            add_engine(kDestroyerEngine, destroyer_engines_);
+        out = std::make_unique<CVWaveFlagshipShip>(std::move(flagship));
         return status;
     }
 
 private:
+    // One more ship will want an engine voice of `file` when it launches.
+    static void add_engine(const char* file, int& ships) {
+        if (++ships <= kEngineVoices)
+            g_audio.preload(file, kPositionalSound, ships);
+    }
+
+    int small_engines_ = 0, destroyer_engines_ = 0;
+
     static bool InRange(const char* what, int kind, int count) {
         if (kind >= 0 && kind < count)
             return true;

@@ -199,13 +199,35 @@ CVSound* CVAudio::get_sound(std::string_view name, int mode, bool exclusive) {
             return entry.sound.get();
         }
     }
+    return load(name, mode, exclusive);
+}
+
+CVSound* CVAudio::load(std::string_view name, int mode, bool taken) {
     std::string game_path = "Velox\\Sounds\\";
     game_path += name;
     auto sound = std::make_unique<CVSound>(VResolvePath(game_path), mode);
-    sound->set_taken(exclusive);
+    sound->set_taken(taken);
     CVSound* result = sound.get();
     sounds_.push_back({std::string(name), std::move(sound)});
     return result;
+}
+
+void CVAudio::preload(std::string_view name, int mode, int count) {
+    for (const CVEntry& entry : sounds_)
+        if (entry.name == name)
+            --count;
+    for (; count > 0; --count)
+        load(name, mode, false);
+}
+
+CVSound* CVAudio::take_free(std::string_view name) {
+    for (CVEntry& entry : sounds_) {
+        if (entry.name == name && !entry.sound->taken()) {
+            entry.sound->set_taken(true);
+            return entry.sound.get();
+        }
+    }
+    return nullptr;
 }
 
 void CVAudio::set_sound_position(CVSound* sound, const D3DXVECTOR3& position,

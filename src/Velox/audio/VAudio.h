@@ -8,6 +8,9 @@
 //   get_sound(name, mode, true)   exclusive: the first sound of that name that is
 //                                 not taken, or a new one; it is marked taken.
 // stop_all() stops, rewinds and releases every sound for new exclusive holders.
+// Voices wanted during play are made beforehand: preload(name, mode, n) makes
+// sure n sounds of that name exist, and take_free(name) hands out one that is
+// not taken, or null, without ever loading.
 //
 // A machine without a sound device is not an error: the engine then opens a
 // device that mixes in real time and plays nothing, so every sound operation
@@ -46,6 +49,11 @@ public:
 
     // Never null: a sound whose file cannot be played is returned without data.
     CVSound* get_sound(std::string_view name, int mode, bool exclusive);
+    // Loads sounds of `name` (not taken) until `count` of them exist.
+    void preload(std::string_view name, int mode, int count);
+    // The first loaded sound of `name` that is not taken, marked taken; null
+    // when every one is taken. Never loads.
+    CVSound* take_free(std::string_view name);
     // Positional sounds only.
     void set_sound_position(CVSound* sound, const D3DXVECTOR3& position,
                             const D3DXVECTOR3& velocity);
@@ -65,6 +73,7 @@ public:
     std::size_t sound_count() const { return sounds_.size(); }
 
 private:
+    CVSound* load(std::string_view name, int mode, bool taken);
     struct CVEntry {
         std::string name;
         std::unique_ptr<CVSound> sound;
