@@ -1,6 +1,7 @@
 // The kit's message helpers: shot messages written by one side and read by the
 // other, the reply mailboxes, and the checked number readers.
 #include "Halcyra/kit/VMessageFields.h"
+#include "Halcyra/kit/VShotBoard.h"
 #include "Halcyra/kit/VShotMessage.h"
 
 #include "Velox/core/VCommand.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +167,58 @@ TEST_F(ShotMessages, EnemyShotsAndShakeProbes) {
         EXPECT_LT(VParseEnemyShot({c.command, c.argument, 0}, read), 0)
             << c.command << " / " << c.argument;
     }
+}
+
+TEST_F(ShotMessages, BoardsFollowTheBusThroughSendsSweepsAndClears) {
+    CVLaserShot bolt;
+    bolt.origin = {1, 0, 0};
+    bolt.direction = {0, 0, 1};
+    bolt.damage = 2;
+    bolt.length = 50;
+    bolt.number = 4;
+    EXPECT_TRUE(VLaserShots().empty()) << "no mailbox yet";
+    VSendLaserShot(bolt);                       // keep 0
+    g_commands.send("lasers", "1,2,3", "4", 0); // malformed: left out
+    VSendTurnedShot(VShotSource::ReflectedLaser, {5, 0, 0}, {1, 0, 0}, 1, 20, 9); // keep 1
+    ASSERT_EQ(VLaserShots().size(), 2u);
+    EXPECT_EQ(VLaserShots()[0].number, 4);
+    EXPECT_EQ(VLaserShots()[1].source, VShotSource::ReflectedLaser);
+
+    // A walk that sends to the mailbox sees the new shot, as a walk of the bus does.
+    std::vector<int> seen;
+    for (std::size_t i = 0; i < VLaserShots().size(); ++i) {
+        seen.push_back(VLaserShots()[i].number);
+        if (i == 0) {
+            bolt.number = 5;
+            VSendLaserShot(bolt);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<int>{4, 9, 5}));
+
+    g_commands.sweep(); // keep 0 goes, keep 1 stays one more frame
+    ASSERT_EQ(VLaserShots().size(), 1u);
+    EXPECT_EQ(VLaserShots()[0].number, 9);
+    g_commands.sweep();
+    EXPECT_TRUE(VLaserShots().empty());
+
+    // The other boards, and a cleared bus.
+    VSendEnemyShot({0, 0, 0}, {1, 1, 1}, 0.5f, 3, VSHOOTER_LASER);
+    g_commands.send("fighter_target", "1,2,3,400", "", 1);
+    g_commands.send("fighter_target", "1,2,3", "", 1); // three fields: left out
+    g_commands.send("fighter_target2", "0,0,0,0,1,0,300", "", 1);
+    ASSERT_EQ(VEnemyShots().size(), 1u);
+    EXPECT_EQ(VEnemyShots()[0].kind, VSHOOTER_LASER);
+    ASSERT_EQ(VLaserAims().size(), 1u);
+    EXPECT_EQ(VLaserAims()[0].origin, D3DXVECTOR3(1, 2, 3));
+    EXPECT_FLOAT_EQ(VLaserAims()[0].length, 400);
+    ASSERT_EQ(VRocketAims().size(), 1u);
+    EXPECT_EQ(VRocketAims()[0].direction, D3DXVECTOR3(0, 1, 0));
+    g_commands.clear();
+    EXPECT_TRUE(VEnemyShots().empty());
+    EXPECT_TRUE(VLaserAims().empty());
+    VSendEnemyShot({0, 0, 0}, {1, 1, 1}, 0.5f, 7, VSHOOTER_BEAM);
+    ASSERT_EQ(VEnemyShots().size(), 1u) << "a mailbox made again after the clear";
+    EXPECT_EQ(VEnemyShots()[0].number, 7);
 }
 
 TEST_F(ShotMessages, MailboxNamesOutOfRangeAreEmpty) {

@@ -3,8 +3,9 @@
 #include "Halcyra/enemies/VFighter.h"
 #include "Halcyra/enemies/VFlagship.h"
 #include "Halcyra/kit/VFighterList.h"
+#include "Halcyra/kit/VLevelEvents.h"
 #include "Halcyra/kit/VMessageFields.h"
-#include "Halcyra/kit/VShotMessage.h"
+#include "Halcyra/kit/VShotBoard.h"
 
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VFrameClock.h"
@@ -248,12 +249,8 @@ void CVAutopilot::gather_ships(CVApWorld& world) {
 }
 
 void CVAutopilot::gather_shots(CVApWorld& world) {
-    const CVMailbox* box = g_commands.mailbox(kEnemyLasersMailbox);
-    if (!box)
-        return;
-    for (const CVCommand& message : *box) {
-        CVEnemyShot shot;
-        if (Failed(VParseEnemyShot(message, shot)) || !shot.hurts)
+    for (const CVEnemyShot& shot : VEnemyShots()) {
+        if (!shot.hurts)
             continue;
         world.shots.push_back({shot.start, shot.end});
         if (shot.kind == VSHOOTER_ROCKET) {

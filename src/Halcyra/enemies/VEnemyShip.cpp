@@ -5,6 +5,7 @@
 #include "Halcyra/kit/VModelLibrary.h"
 #include "Halcyra/kit/VRayTest.h"
 #include "Halcyra/kit/VShipPoints.h"
+#include "Halcyra/kit/VShotBoard.h"
 
 #include "Velox/audio/VSound.h"
 #include "Velox/core/VCommand.h"
@@ -294,13 +295,9 @@ void CVEnemyShip::regenerate_shield(float dt) {
 void CVEnemyShip::scan_hits() {
     if (!general)
         return;
-    const CVMailbox* box = g_commands.mailbox(kLasersMailbox);
-    if (!box)
-        return;
-    for (const CVCommand& message : *box) {
-        CVLaserShot shot;
-        if (Failed(VParseLaserShot(message, shot)))
-            continue;
+    // By index: a hit may turn a shot back onto "lasers", which grows the board.
+    for (std::size_t i = 0; i < VLaserShots().size(); ++i) {
+        const CVLaserShot shot = VLaserShots()[i];
         const D3DXVECTOR3 direction = VSafeNormal(shot.direction);
         if (direction == D3DXVECTOR3(0, 0, 0))
             continue;
@@ -361,17 +358,11 @@ void CVEnemyShip::report_display() {
                       screen.y, info);
         g_commands.send("game_interface", "target_fighter3", marker, 1);
         const D3DXVECTOR3 view = VPlayerViewDirection();
-        if (const CVMailbox* rays = g_commands.mailbox("fighter_target")) {
-            for (const CVCommand& ray : *rays) {
-                float f[4];
-                const std::vector<std::string> fields = SplitArguments(ray.command);
-                CVRayHit hit;
-                if (fields.size() != 4 || !VParseFloatFields(fields, 0, f, 4))
-                    continue;
-                if (VRayHitParts(*this, {f[0], f[1], f[2]}, view, f[3], hit)) {
-                    g_commands.send("game_interface", "target_fighter", marker, 1);
-                    break;
-                }
+        for (const CVLaserAim& ray : VLaserAims()) {
+            CVRayHit hit;
+            if (VRayHitParts(*this, ray.origin, view, ray.length, hit)) {
+                g_commands.send("game_interface", "target_fighter", marker, 1);
+                break;
             }
         }
         const D3DXVECTOR3 rocket_lead = lead(RocketSpeed());
@@ -379,20 +370,14 @@ void CVEnemyShip::report_display() {
         std::snprintf(rocket_marker, sizeof rocket_marker, "%f,%f,%f,%f", rocket_lead.x,
                       rocket_lead.y, screen.x, screen.y);
         g_commands.send("game_interface", "target_fighter4", rocket_marker, 1);
-        if (const CVMailbox* rays = g_commands.mailbox("fighter_target2")) {
-            for (const CVCommand& ray : *rays) {
-                float f[7];
-                const std::vector<std::string> fields = SplitArguments(ray.command);
-                CVRayHit hit;
-                if (fields.size() != 7 || !VParseFloatFields(fields, 0, f, 7))
-                    continue;
-                const D3DXVECTOR3 direction = VSafeNormal({f[3], f[4], f[5]});
-                if (direction == D3DXVECTOR3(0, 0, 0))
-                    continue;
-                if (VRayHitParts(*this, {f[0], f[1], f[2]}, direction, f[6], hit)) {
-                    g_commands.send("game_interface", "target_fighter2", rocket_marker, 1);
-                    break;
-                }
+        for (const CVRocketAim& ray : VRocketAims()) {
+            const D3DXVECTOR3 direction = VSafeNormal(ray.direction);
+            if (direction == D3DXVECTOR3(0, 0, 0))
+                continue;
+            CVRayHit hit;
+            if (VRayHitParts(*this, ray.origin, direction, ray.length, hit)) {
+                g_commands.send("game_interface", "target_fighter2", rocket_marker, 1);
+                break;
             }
         }
         const CVMailbox* targeting = g_commands.mailbox("fighter_targeting");

@@ -2,7 +2,7 @@
 
 #include "Halcyra/kit/VMessageFields.h"
 #include "Halcyra/kit/VRayTest.h"
-#include "Halcyra/kit/VShotMessage.h"
+#include "Halcyra/kit/VShotBoard.h"
 #include "Halcyra/mission/VBonusKinds.h"
 
 #include "Velox/core/VCommand.h"
@@ -221,7 +221,8 @@ void CVBonuses::collect(std::size_t index) {
 
 // The shot as a ray: its direction is normalised as the 4-vector (dx, dy, dz, 1),
 // so the ray covers its length over that shorter direction.
-bool CVBonuses::hit_by_shot(const Capsule& capsule, CVLaserShot& shot, D3DXVECTOR3& point) const {
+bool CVBonuses::hit_by_shot(const Capsule& capsule, const CVLaserShot& shot,
+                            D3DXVECTOR3& point) const {
     if (!capsule.object->general)
         return false;
     D3DXVECTOR4 direction(shot.direction.x, shot.direction.y, shot.direction.z, 1.0f);
@@ -235,7 +236,6 @@ bool CVBonuses::hit_by_shot(const Capsule& capsule, CVLaserShot& shot, D3DXVECTO
 }
 
 Status CVBonuses::update_capsules(float dt) {
-    const CVMailbox* lasers = g_commands.mailbox(kLasersMailbox);
     for (std::size_t i = 0; i < capsules_.size();) {
         Capsule& capsule = capsules_[i];
         if (capsule.age > kLifetime) {
@@ -243,12 +243,11 @@ Status CVBonuses::update_capsules(float dt) {
             remove(i);
             continue;
         }
-        if (capsule.age > kArmAge && lasers) {
+        if (capsule.age > kArmAge) {
             bool hit = false;
-            for (const CVCommand& message : *lasers) {
-                CVLaserShot shot;
+            for (const CVLaserShot& shot : VLaserShots()) {
                 D3DXVECTOR3 point;
-                if (Failed(VParseLaserShot(message, shot)) || !hit_by_shot(capsule, shot, point))
+                if (!hit_by_shot(capsule, shot, point))
                     continue;
                 VSendHitReply(shot, point);
                 g_commands.send("game_interface", "score", "5", 1);
@@ -310,30 +309,17 @@ void CVBonuses::report(const Capsule& capsule) const {
     g_commands.send("game_interface", "target_fighter3", argument, 1);
 
     CVRayHit hit;
-    if (const CVMailbox* rays = g_commands.mailbox("fighter_target")) {
-        for (const CVCommand& ray : *rays) {
-            float f[4];
-            const std::vector<std::string> fields = SplitArguments(ray.command);
-            if (fields.size() != 4 || !VParseFloatFields(fields, 0, f, 4))
-                continue;
-            if (VRayHitParts(*capsule.object, D3DXVECTOR3(f[0], f[1], f[2]),
-                             g_graphics.view_direction(), f[3], hit)) {
-                g_commands.send("game_interface", "target_fighter", argument, 1);
-                break;
-            }
+    for (const CVLaserAim& ray : VLaserAims()) {
+        if (VRayHitParts(*capsule.object, ray.origin, g_graphics.view_direction(), ray.length,
+                         hit)) {
+            g_commands.send("game_interface", "target_fighter", argument, 1);
+            break;
         }
     }
-    if (const CVMailbox* rays = g_commands.mailbox("fighter_target2")) {
-        for (const CVCommand& ray : *rays) {
-            float f[7];
-            const std::vector<std::string> fields = SplitArguments(ray.command);
-            if (fields.size() != 7 || !VParseFloatFields(fields, 0, f, 7))
-                continue;
-            if (VRayHitParts(*capsule.object, D3DXVECTOR3(f[0], f[1], f[2]),
-                             D3DXVECTOR3(f[3], f[4], f[5]), f[6], hit)) {
-                g_commands.send("game_interface", "target_fighter2", argument, 1);
-                break;
-            }
+    for (const CVRocketAim& ray : VRocketAims()) {
+        if (VRayHitParts(*capsule.object, ray.origin, ray.direction, ray.length, hit)) {
+            g_commands.send("game_interface", "target_fighter2", argument, 1);
+            break;
         }
     }
 }

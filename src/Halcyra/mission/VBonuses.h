@@ -73,7 +73,7 @@ public:
 private:
     void read_drops();
     Status update_capsules(float dt);
-    bool hit_by_shot(const Capsule& capsule, CVLaserShot& shot, D3DXVECTOR3& point) const;
+    bool hit_by_shot(const Capsule& capsule, const CVLaserShot& shot, D3DXVECTOR3& point) const;
     void collect(std::size_t index);
     void remove(std::size_t index);
     void report(const Capsule& capsule) const;

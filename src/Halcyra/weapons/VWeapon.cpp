@@ -1,7 +1,7 @@
 #include "Halcyra/weapons/VWeapon.h"
 
 #include "Halcyra/kit/VShipPoints.h"
-#include "Halcyra/kit/VShotMessage.h"
+#include "Halcyra/kit/VShotBoard.h"
 
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VFrameClock.h"
@@ -247,14 +247,9 @@ void CVWeapon::place_guns() {
 
 const std::vector<CVEnemyShot>& CVWeapon::enemy_rockets() {
     rockets_.clear();
-    if (const CVMailbox* box = g_commands.mailbox(kEnemyLasersMailbox)) {
-        for (const CVCommand& message : *box) {
-            CVEnemyShot shot;
-            if (Succeeded(VParseEnemyShot(message, shot)) && shot.hurts &&
-                shot.kind == VSHOOTER_ROCKET)
-                rockets_.push_back(shot);
-        }
-    }
+    for (const CVEnemyShot& shot : VEnemyShots())
+        if (shot.hurts && shot.kind == VSHOOTER_ROCKET)
+            rockets_.push_back(shot);
     return rockets_;
 }
 

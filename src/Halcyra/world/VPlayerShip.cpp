@@ -18,7 +18,7 @@
 
 #include "Halcyra/kit/VMessageFields.h"
 #include "Halcyra/kit/VRayTest.h"
-#include "Halcyra/kit/VShotMessage.h"
+#include "Halcyra/kit/VShotBoard.h"
 #include "Halcyra/world/VRadar.h"
 
 #include "Velox/audio/VAudio.h"
@@ -312,15 +312,11 @@ bool CVSpaceCamera::field_stops(int shooter_kind) const {
 }
 
 void CVSpaceCamera::handle_enemy_shots() {
-    const CVMailbox* box = g_commands.mailbox(kEnemyLasersMailbox);
-    if (!box || !ship_)
+    if (!ship_)
         return;
-    for (const CVCommand& message : *box) {
-        CVEnemyShot shot;
-        if (Failed(VParseEnemyShot(message, shot))) {
-            VTraceBadValue("enemy shot", message.command);
-            continue;
-        }
+    // By index, as a walk of the bus: a shot sent during the walk is seen by it.
+    for (std::size_t i = 0; i < VEnemyShots().size(); ++i) {
+        const CVEnemyShot shot = VEnemyShots()[i];
         handle_enemy_shot(shot);
     }
 }

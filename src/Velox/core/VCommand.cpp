@@ -45,6 +45,7 @@ const CVMailbox* CVCommandManager::mailbox(std::string_view name) const {
 }
 
 void CVCommandManager::sweep() {
+    ++generation_;
     for (auto& [name, box] : boxes_) {
         auto& messages = box.messages_;
         auto kept = std::remove_if(messages.begin(), messages.end(), [](CVCommand& message) {

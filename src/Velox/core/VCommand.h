@@ -22,6 +22,7 @@
 #include "Velox/core/VNameMap.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -87,10 +88,19 @@ public:
 
     std::size_t mailbox_count() const { return boxes_.size(); }
     // Drops every mailbox (a fresh bus, for tests and tools).
-    void clear() { boxes_.clear(); }
+    void clear() {
+        boxes_.clear();
+        ++generation_;
+    }
+
+    // Changes at every sweep() and clear(), the only calls that remove
+    // messages or mailboxes: a reader that keeps what it parsed from a mailbox
+    // (with the mailbox's size at that time) knows by it when to start over.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     CVNameMap<CVMailbox> boxes_;
+    std::uint64_t generation_ = 0;
 };
 
 extern CVCommandManager g_commands;
