@@ -1,10 +1,13 @@
 // The shared fighter list: what a walk visits, and walks that change the list.
 #include "Halcyra/kit/VFighterList.h"
 
+#include "Velox/core/VCommand.h"
 #include "Velox/scene/VGameObject.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +79,68 @@ TEST_F(FighterList, ChangesDuringAWalk) {
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"ship0"}));
     EXPECT_EQ(g_fighter_list.size(), 0u);
+}
+
+// The walk that first_near() stands for: the first active, flagged object in
+// the order added within the range (NaN distances pass) that `accept` takes.
+CVGameObject* WalkFirstNear(const D3DXVECTOR3& at, float range, const CVGameObject* self,
+                            const std::function<bool(CVGameObject&)>& accept) {
+    CVGameObject* found = nullptr;
+    g_fighter_list.for_each_active([&](CVGameObject& other) {
+        if (found || &other == self)
+            return;
+        const D3DXVECTOR3 offset = other.position - at;
+        if (D3DXVec3LengthSq(&offset) > range * range || !accept(other))
+            return;
+        found = &other;
+    });
+    return found;
+}
+
+TEST_F(FighterList, FirstNearAnswersAsTheWalkWhileShipsMove) {
+    // A crowd flying on (some fast, one launched mid-frame, one dead, one at a
+    // NaN position), asked from every ship at the two ranges the ships use,
+    // with a test that takes only some of them.
+    std::vector<std::unique_ptr<CVGameObject>> crowd;
+    std::uint32_t seed = 12345;
+    auto random = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2 - 1;
+    };
+    std::vector<D3DXVECTOR3> velocity;
+    for (int i = 0; i < 150; ++i) {
+        crowd.push_back(std::make_unique<CVGameObject>("c" + std::to_string(i)));
+        crowd.back()->position = D3DXVECTOR3(random(), random(), random()) * 300.0f;
+        velocity.push_back(D3DXVECTOR3(random(), random(), random()) * (i % 10 ? 3.0f : 20.0f));
+        g_fighter_list.add(crowd.back().get());
+    }
+    crowd[7]->set_active(false);
+    crowd[9]->position.y = std::nanf("");
+    auto late = std::make_unique<CVGameObject>("late");
+    auto accept = [](CVGameObject& o) { return o.name().back() != '3' && o.name() != "c9"; };
+    int found = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        for (std::size_t i = 0; i < crowd.size(); ++i) {
+            // Each ship moves, then asks, as the ships' updates do in turn.
+            velocity[i] += D3DXVECTOR3(random(), random(), random()) * 0.3f; // turning
+            crowd[i]->position += velocity[i];
+            if (frame == 5 && i == 60) {
+                late->position = crowd[i]->position + D3DXVECTOR3(5, 0, 0);
+                g_fighter_list.add(late.get());
+            }
+            for (float range : {50.0f, 400.0f}) {
+                CVGameObject* expected =
+                    WalkFirstNear(crowd[i]->position, range, crowd[i].get(), accept);
+                CVGameObject* got =
+                    g_fighter_list.first_near(crowd[i]->position, range, crowd[i].get(), accept);
+                ASSERT_EQ(got, expected)
+                    << "frame " << frame << ", ship " << i << ", range " << range;
+                found += got != nullptr;
+            }
+        }
+        g_commands.sweep(); // the end of a frame
+    }
+    EXPECT_GT(found, 1000) << "most questions must have an answer for the check to mean anything";
 }
 
 } // namespace

@@ -250,25 +250,21 @@ void CVEnemyShip::roll(float angle) {
 }
 
 void CVEnemyShip::avoid_obstacles(float range, float ray_length) {
-    bool avoided = false;
-    g_fighter_list.for_each_active([&](CVGameObject& other) {
-        if (avoided || &other == this)
-            return;
-        const D3DXVECTOR3 offset = other.position - position;
-        if (D3DXVec3LengthSq(&offset) > range * range)
-            return;
-        D3DXVECTOR4 hit;
-        D3DXPLANE plane;
-        float t = ray_length;
-        if (!other.box().ray_hit(D3DXVECTOR4(position, 1), D3DXVECTOR4(forward_, 0), t, hit, plane))
-            return;
-        const D3DXVECTOR3 away = VSafeNormal(offset);
-        const D3DXVECTOR3 minus_side = -side_;
-        const float a = VClampedAcos(D3DXVec3Dot(&away, &side_));
-        const float b = VClampedAcos(D3DXVec3Dot(&away, &minus_side));
-        steer_ = std::fabs(a) > std::fabs(b) ? side_ : -side_;
-        avoided = true;
-    });
+    const CVGameObject* obstacle =
+        g_fighter_list.first_near(position, range, this, [&](CVGameObject& other) {
+            D3DXVECTOR4 hit;
+            D3DXPLANE plane;
+            float t = ray_length;
+            return other.box().ray_hit(D3DXVECTOR4(position, 1), D3DXVECTOR4(forward_, 0), t, hit,
+                                       plane);
+        });
+    if (!obstacle)
+        return;
+    const D3DXVECTOR3 away = VSafeNormal(obstacle->position - position);
+    const D3DXVECTOR3 minus_side = -side_;
+    const float a = VClampedAcos(D3DXVec3Dot(&away, &side_));
+    const float b = VClampedAcos(D3DXVec3Dot(&away, &minus_side));
+    steer_ = std::fabs(a) > std::fabs(b) ? side_ : -side_;
 }
 
 void CVEnemyShip::break_off(float turn_rate) {

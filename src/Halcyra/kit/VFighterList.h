@@ -24,12 +24,24 @@
 // added during a walk is visited by that walk, a removed one is not visited
 // again, and clear() during a walk ends it. Entries are compacted when the
 // outermost walk returns.
+//
+// first_near() answers "the first listed object near this point" without a walk
+// of the whole list: it keeps a grid of the positions, built at its first call
+// in a frame of the bus (CVCommandManager::generation). Ships move while the
+// frame runs, so the grid is searched with a margin of one and a half times the
+// farthest any object moved between the last two builds, and every candidate
+// is tested at its current position; objects added since the last build (whose
+// move is not known yet) are tested one by one. Its answer is the walk's: the
+// first in the order added.
 #pragma once
 
+#include "Velox/core/VMath.h"
 #include "Velox/core/VObject.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class CVGameObject;
@@ -50,6 +62,12 @@ public:
     // Visits the objects that are active and flagged (see the header comment).
     void for_each_active(const std::function<void(CVGameObject&)>& visit);
 
+    // The first active and flagged object in the order added, other than
+    // `self`, whose position lies within `range` of `at` and that `accept`
+    // takes; null when there is none. `accept` must not change the list.
+    CVGameObject* first_near(const D3DXVECTOR3& at, float range, const CVGameObject* self,
+                             const std::function<bool(CVGameObject&)>& accept);
+
 private:
     struct Entry {
         CVGameObject* object;
@@ -57,10 +75,24 @@ private:
     };
     bool alive(const Entry& entry) const;
     void compact();
+    void build_grid();
+    static std::uint64_t CellKey(int x, int y, int z);
 
     std::vector<Entry> entries_;
+    std::unordered_map<const CVGameObject*, VHandle> listed_; // what contains() asks
     int walking_ = 0;
     bool dirty_ = false;
+
+    // The grid of first_near(): entry indices by cell, for the first
+    // grid_entries_ entries, with their positions at the build.
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> grid_;
+    std::vector<std::uint32_t> grid_strays_; // tested at every search (new or not finite)
+    std::vector<D3DXVECTOR3> grid_positions_;
+    std::size_t grid_entries_ = 0;
+    std::uint64_t grid_generation_ = 0;
+    bool grid_valid_ = false;
+    float grid_margin_ = 0;
+    std::vector<std::uint32_t> candidates_;
 };
 
 extern CVFighterList g_fighter_list;
