@@ -2,10 +2,12 @@
 // triangle test.
 #include "Halcyra/kit/VRayTest.h"
 
+#include "Velox/scene/VGeometryCache.h"
 #include "Velox/scene/VMesh.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -135,6 +137,59 @@ TEST(RayTest, TrianglesFollowTheWorldMatrixAndSkipBadIndices) {
     D3DXMatrixScaling(&flat, 0, 1, 1);
     EXPECT_FALSE(VRayHitTriangles(positions, indices, flat, {0, 0, -1}, {0, 0, 1}, t_max, point))
         << "a matrix without inverse";
+}
+
+TEST(RayTest, MeshTestFindsEveryTriangleHitUnderStretchedPlacements) {
+    // The mesh test skips a part whose bounding sphere the ray misses: under
+    // every placement it must still find exactly what the triangles give,
+    // grazing rays along the corners included.
+    const CVMeshPartData cube = Cube("cube", {0.5f, -0.25f, 0}, 1);
+    D3DXMATRIX shear;
+    D3DXMatrixIdentity(&shear);
+    shear.m[0][1] = 1.5f; // x leans into y: stretches more than any row's length
+    shear.m[1][0] = 1.5f;
+    D3DXMATRIX squash, turn, move;
+    D3DXMatrixScaling(&squash, 3, 0.5f, 1);
+    D3DXMatrixRotationY(&turn, 0.7f);
+    D3DXMatrixTranslation(&move, 4, -2, 1);
+    const D3DXMATRIX placements[] = {move, squash * turn * move, shear * move,
+                                     shear * squash * turn * move};
+    int index = 0;
+    for (const D3DXMATRIX& world : placements) {
+        auto model = std::make_unique<CVGameObject>("model");
+        model->attach_component(Part("bound_" + std::to_string(index++), cube, false));
+        model->set_world_matrix(world);
+        const CVDrawable* part = Named(*model, "cube");
+        ASSERT_NE(part, nullptr);
+        const CVGeometry* geometry = part->geometry();
+        ASSERT_NE(geometry, nullptr);
+        int hits = 0;
+        for (int i = 0; i < 400; ++i) {
+            // Aimed at the corners of the placed cube, nudged a little off them.
+            D3DXVECTOR3 corner = cube.vertices[static_cast<std::size_t>(i % 8)].position;
+            corner += D3DXVECTOR3(0.02f * static_cast<float>(i % 5 - 2),
+                                  0.02f * static_cast<float>(i % 7 - 3), 0.0f);
+            D3DXVECTOR3 target;
+            D3DXVec3TransformCoord(&target, &corner, &part->world_matrix());
+            const float a = static_cast<float>(i) * 0.37f, b = static_cast<float>(i) * 0.11f;
+            const D3DXVECTOR3 origin =
+                target + D3DXVECTOR3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a)) * 30.0f;
+            const D3DXVECTOR3 direction = (target - origin) * (1.0f / 30.0f);
+            float expected_t = 100;
+            D3DXVECTOR3 point;
+            const bool expected =
+                VRayHitTriangles(geometry->positions(), geometry->indices(), part->world_matrix(),
+                                 origin, direction, expected_t, point);
+            CVRayHit hit;
+            ASSERT_EQ(VRayHitMesh(*model, origin, direction, 100, hit), expected)
+                << "placement " << index - 1 << ", ray " << i;
+            if (expected) {
+                EXPECT_FLOAT_EQ(hit.t, expected_t);
+                ++hits;
+            }
+        }
+        EXPECT_GT(hits, 100) << "the rays must mostly hit for the check to mean anything";
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Velox/scene/VDrawable.h"
 #include "Velox/scene/VGeometryCache.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,11 +27,33 @@ void CastParts(const CVDrawable& part, const D3DXVECTOR4& origin, const D3DXVECT
         CastParts(*child, origin, direction, t_max, hit, found);
 }
 
+// Whether the ray from 0 to t_max passes the geometry's bounding sphere placed
+// by `world` (a NaN anywhere lets it pass: the triangles decide).
+bool MayHit(const CVGeometry& geometry, const D3DXMATRIX& world, const D3DXVECTOR3& origin,
+            const D3DXVECTOR3& direction, float t_max) {
+    D3DXVECTOR3 centre;
+    D3DXVec3TransformCoord(&centre, &geometry.bound_centre(), &world);
+    // The square root of the sum of the squares of the 3 x 3 part bounds how far
+    // it can stretch any vector (a shear stretches more than its longest row).
+    float sum = 0;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            sum += world.m[row][column] * world.m[row][column];
+    const float radius = geometry.bound_radius() * std::sqrt(sum) * 1.001f + 1e-4f;
+    const float length_sq = D3DXVec3LengthSq(&direction);
+    const D3DXVECTOR3 to_centre = centre - origin;
+    float t = length_sq > 0 ? D3DXVec3Dot(&to_centre, &direction) / length_sq : 0;
+    t = std::clamp(t, 0.0f, std::max(t_max, 0.0f));
+    const D3DXVECTOR3 gap = origin + direction * t - centre;
+    return !(D3DXVec3LengthSq(&gap) > radius * radius);
+}
+
 void CastMesh(const CVDrawable& part, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction,
               float& t_max, CVRayHit& hit, bool& found) {
     if (!part.visible)
         return;
-    if (const CVGeometry* geometry = part.geometry()) {
+    const CVGeometry* geometry = part.geometry();
+    if (geometry && MayHit(*geometry, part.world_matrix(), origin, direction, t_max)) {
         D3DXVECTOR3 point;
         if (VRayHitTriangles(geometry->positions(), geometry->indices(), part.world_matrix(),
                              origin, direction, t_max, point)) {

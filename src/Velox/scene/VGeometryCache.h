@@ -30,6 +30,10 @@ public:
     std::span<const CVVertex> vertices() const { return vertices_; }
     std::span<const std::uint16_t> indices() const { return indices_; }
     std::span<const D3DXVECTOR3> positions() const { return positions_; }
+    // A sphere round every position, in the mesh's own frame: a ray that misses
+    // it misses every triangle.
+    const D3DXVECTOR3& bound_centre() const { return bound_centre_; }
+    float bound_radius() const { return bound_radius_; }
 
     // Renderer side: buffer handles, created on first use (0 = none yet).
     mutable std::uint32_t vertex_array = 0, vertex_buffer = 0, index_buffer = 0;
@@ -39,6 +43,8 @@ private:
     std::vector<CVVertex> vertices_;
     std::vector<std::uint16_t> indices_;
     std::vector<D3DXVECTOR3> positions_;
+    D3DXVECTOR3 bound_centre_{0, 0, 0};
+    float bound_radius_ = 0;
 };
 
 class CVGeometryCache {
