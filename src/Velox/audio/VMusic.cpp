@@ -13,7 +13,10 @@
 // Streaming: four mixer buffers of 8192 frames each (about 0.75 s at 44.1 kHz)
 // are queued on one mixer voice; a feeder thread per loaded track unqueues the
 // played ones and refills them every 10 ms while the track runs. Every change of
-// state (run, halt, rewind) and every refill holds the stream's lock.
+// state (run, halt, rewind) and every mixer call holds the stream's lock; the
+// feeder decodes without it, so the main thread's calls of every frame never
+// wait for a decode. Run and rewind, which decode on the main thread, first
+// wait for a decode of the feeder to be queued.
 //
 // The mixer's error state is one per context, shared by every thread, so only
 // the main thread reads it (alGetError): a read on the feeder would take an
@@ -270,7 +273,7 @@ public:
     }
 
     Status run() {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock = lock_decoder();
         if (running_)
             return S_OK;
         running_ = true;
@@ -300,7 +303,7 @@ public:
     }
 
     Status rewind() {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock = lock_decoder();
         alGetError();
         alSourceStop(source_);
         unqueue_all();
@@ -372,13 +375,21 @@ private:
         int line = 0;
     };
 
+    // The stream's lock, once no decode of the feeder is under way: the decoder
+    // and the queue are then the caller's.
+    std::unique_lock<std::mutex> lock_decoder() {
+        std::unique_lock lock(mutex_);
+        decoded_.wait(lock, [this] { return !decoding_; });
+        return lock;
+    }
+
     // Feeder thread: keeps the queue full while the track runs. It never reads
     // the mixer's error state (see the file's comment).
     void feed() {
         std::unique_lock lock(mutex_);
         while (!quit_) {
             if (running_ && !ended_) {
-                CVFeederFailure failure = refill();
+                CVFeederFailure failure = refill(&lock);
                 ALint state = AL_STOPPED, queued = 0;
                 alGetSourcei(source_, AL_SOURCE_STATE, &state);
                 alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
@@ -400,9 +411,10 @@ private:
         }
     }
 
-    // Unqueues the played buffers and queues freshly decoded ones. Lock held.
+    // Unqueues the played buffers and queues freshly decoded ones. Lock held;
+    // the feeder passes its lock, which is let go while a buffer decodes.
     // Reads no error state: returns the first call that did not do its work.
-    CVFeederFailure refill() {
+    CVFeederFailure refill(std::unique_lock<std::mutex>* feeder_lock = nullptr) {
         ALint processed = 0;
         alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
         while (processed-- > 0) {
@@ -414,7 +426,17 @@ private:
             free_.push_back(buffer);
         }
         while (!free_.empty() && !decoder_.ended()) {
-            std::size_t frames = decoder_.decode(pcm_.data(), kBufferFrames);
+            std::size_t frames = 0;
+            if (feeder_lock) {
+                decoding_ = true;
+                feeder_lock->unlock();
+                frames = decoder_.decode(pcm_.data(), kBufferFrames);
+                feeder_lock->lock();
+                decoding_ = false;
+                decoded_.notify_all();
+            } else {
+                frames = decoder_.decode(pcm_.data(), kBufferFrames);
+            }
             if (frames == 0)
                 break;
             ALuint buffer = free_.back();
@@ -472,9 +494,11 @@ private:
     bool ended_ = false;
     bool event_pending_ = false;
     bool quit_ = false;
+    bool decoding_ = false; // the feeder decodes without the lock
     CVFeederFailure feeder_failure_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable decoded_;
     std::thread feeder_;
 };
 
