@@ -125,15 +125,15 @@ void CVAutopilot::update(float dt) {
         screen_h_ = g_settings.screen_height;
         mouse_.reset(screen_w_, screen_h_);
     }
-    if (!playing_ && !was_loaded_) {
+    if (level_starts_ != VLevelStartCount()) {
         // A new level: nothing of the last one is known, the field is down.
+        level_starts_ = VLevelStartCount();
         brain_ = CVAutopilotBrain{};
         last_positions_.clear();
         capsules_.clear();
         field_on_ = false;
     }
     playing_ = true;
-    was_loaded_ = true;
     since_field_ += dt;
     since_zoom_ += dt;
 

@@ -74,6 +74,6 @@ private:
     float since_field_ = 1e9f; // seconds since the last click of the field button
     float since_zoom_ = 1e9f;  // and of the zoom key
     bool playing_ = false;
-    bool was_loaded_ = false; // a level was loaded in the last frame seen
+    int level_starts_ = -1; // VLevelStartCount() of the level played
     int screen_w_ = 0, screen_h_ = 0;
 };
