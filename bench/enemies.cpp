@@ -7,6 +7,14 @@
 //                                  player's eye at 1024 x 768 (needs a display),
 //                                  median of 150 frames timed to the GPU's end
 //   fighters_40_frame_cpu_ms       the same as CPU time of all threads
+//   logic_N_fighters_ms            (N = 50, 100, 200, 400) game logic of one
+//                                  frame with N attacking fighters round the
+//                                  player (the sphere they fill grows with N,
+//                                  so the crowding stays the same) and the
+//                                  player's bolts sweeping through them, their
+//                                  shots in flight; median of 300 frames after
+//                                  10 s of fighting. It should grow about
+//                                  linearly with N
 // With VELOX_BENCH_SCREENSHOT=DIR the drawing part also writes pictures of the
 // enemies there: enemies_dogfight.png (the dogfight from the cockpit),
 // enemies_shots.png (lasers, beams and rockets in flight), enemies_burning.png
@@ -19,6 +27,7 @@
 #include "Halcyra/kit/VFighterList.h"
 #include "Halcyra/kit/VLightSlots.h"
 #include "Halcyra/kit/VShipPoints.h"
+#include "Halcyra/kit/VShotBoard.h"
 
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VRandom.h"
@@ -54,16 +63,17 @@ void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& at, const D3DXVECTOR3& up =
     g_graphics.set_camera(eye, at, up, kFov, 4.0f / 3.0f, 0.5f, 900.0f);
 }
 
-// 40 dogfighters of kinds 0 .. 7 at 60 .. 140 units round the player, attacking.
-Fleet MakeFleet() {
+// `count` dogfighters of kinds 0 .. 7 at 60 .. 140 units round the player
+// (times `spread`), attacking.
+Fleet MakeFleet(int count = kFighters, float spread = 1.0f) {
     Fleet fleet;
-    for (int i = 0; i < kFighters; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto fighter = std::make_unique<CVFighter>(i % 8);
         if (Failed(fighter->load()))
             return {};
         D3DXVECTOR3 direction(VRandUnit() * 2 - 1, VRandUnit() * 2 - 1, VRandUnit() * 2 - 1);
         D3DXVec3Normalize(&direction, &direction);
-        fighter->launch(direction * (60.0f + VRandUnit() * 80.0f), {0, 0, 0}, -1);
+        fighter->launch(direction * ((60.0f + VRandUnit() * 80.0f) * spread), {0, 0, 0}, -1);
         fleet.push_back(std::move(fighter));
     }
     return fleet;
@@ -73,12 +83,8 @@ Fleet MakeFleet() {
 // that passes within 2.5 units of the origin is stopped there (the real ship
 // tests its hull and answers the same way, at 0.65 x the hit point).
 void StopShotsAtThePlayer() {
-    const CVMailbox* box = g_commands.mailbox(kEnemyLasersMailbox);
-    if (!box)
-        return;
-    for (const CVCommand& message : *box) {
-        CVEnemyShot shot;
-        if (Failed(VParseEnemyShot(message, shot)) || !shot.hurts)
+    for (const CVEnemyShot& shot : VEnemyShots()) {
+        if (!shot.hurts)
             continue;
         const D3DXVECTOR3 span = shot.end - shot.start;
         const float length_sq = D3DXVec3LengthSq(&span);
@@ -279,6 +285,54 @@ void DemoPicture(const std::string& dir) {
     Screenshot(dir, "enemies_demo.png");
 }
 
+// The player's fire of one frame: a fan of bolts from the cockpit sweeping
+// round, as a player turning and firing sends them.
+void SendPlayerBolts(int frame) {
+    constexpr int kBolts = 6;
+    for (int i = 0; i < kBolts; ++i) {
+        const float angle = static_cast<float>(frame) * 0.02f + static_cast<float>(i) * 1.047f;
+        CVLaserShot bolt;
+        bolt.origin = {0, 0, 0};
+        bolt.direction = {std::cos(angle), 0.3f * std::sin(angle * 0.7f), std::sin(angle)};
+        D3DXVec3Normalize(&bolt.direction, &bolt.direction);
+        bolt.damage = 1;
+        bolt.length = 400;
+        bolt.type = VSHOT_BOLT;
+        bolt.number = i;
+        VSendLaserShot(bolt);
+    }
+}
+
+void ScaleFigures() {
+    for (int count : {50, 100, 200, 400}) {
+        VSrand(7);
+        g_settings.difficulty = 1;
+        Look({0, 0, 0}, {0, 0, 1});
+        Fleet fleet = MakeFleet(count, std::cbrt(static_cast<float>(count) / kFighters));
+        char name[64];
+        std::snprintf(name, sizeof name, "logic_%d_fighters_ms", count);
+        if (fleet.empty()) {
+            std::printf("%s: skipped (the fighters did not load)\n", name);
+            return;
+        }
+        int frame = 0;
+        auto step = [&] {
+            SendPlayerBolts(frame++);
+            Step(fleet);
+        };
+        for (int i = 0; i < 600; ++i)
+            step();
+        int busy = 0;
+        const double seconds = MedianSeconds(300, [&] {
+            step();
+            busy += BusyShots(fleet);
+        });
+        std::printf("%s: %.3f ms [%.0f shots in flight]\n", name, seconds * 1000, busy / 300.0);
+        g_fighter_list.clear();
+        g_commands.clear();
+    }
+}
+
 void FrameFigure() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::printf("fighters_40_frame_1024x768_ms: skipped (no display)\n");
@@ -348,6 +402,7 @@ int main() {
         return 0;
     }
     LogicFigure();
+    ScaleFigures();
     FrameFigure();
     return 0;
 }
