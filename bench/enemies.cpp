@@ -13,8 +13,10 @@
 //                                  so the crowding stays the same) and the
 //                                  player's bolts sweeping through them, their
 //                                  shots in flight; median of 300 frames after
-//                                  10 s of fighting. It should grow about
-//                                  linearly with N
+//                                  10 s of fighting (the CPU time beside it
+//                                  stays steady on a loaded machine). It
+//                                  should grow about linearly with N and the
+//                                  shots in flight
 // With VELOX_BENCH_SCREENSHOT=DIR the drawing part also writes pictures of the
 // enemies there: enemies_dogfight.png (the dogfight from the cockpit),
 // enemies_shots.png (lasers, beams and rockets in flight), enemies_burning.png
@@ -323,11 +325,12 @@ void ScaleFigures() {
         for (int i = 0; i < 600; ++i)
             step();
         int busy = 0;
-        const double seconds = MedianSeconds(300, [&] {
+        const CVTimings t = MedianTimings(300, [&] {
             step();
             busy += BusyShots(fleet);
         });
-        std::printf("%s: %.3f ms [%.0f shots in flight]\n", name, seconds * 1000, busy / 300.0);
+        std::printf("%s: %.3f ms [cpu %.3f ms, %.0f shots in flight]\n", name, t.wall * 1000,
+                    t.cpu * 1000, busy / 300.0);
         g_fighter_list.clear();
         g_commands.clear();
     }
