@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -89,8 +90,17 @@ double Percentile99(std::vector<double> values) {
 }
 
 struct CVFrameTimes {
-    std::vector<double> frame_ms, logic_ms;
+    std::vector<double> frame_ms, logic_ms, cpu_ms;
 };
+
+// CPU time of the game's own thread: loading stalls show in it, and it stays
+// steady when other programs load the machine (the renderer's threads are not
+// in it).
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) * 1e-6;
+}
 
 // The start of the window of kWindowFrames frames that took longest in all.
 std::size_t BusiestWindow(const std::vector<double>& ms) {
@@ -199,8 +209,10 @@ int RunGame(bool all_effects, double since) {
             const int level_frames = static_cast<int>(seconds / kFrameTime);
             for (int i = 0; game->game_camera() && i < level_frames; ++i) {
                 const double start = VWallSeconds();
+                const double cpu_start = CpuMs();
                 if (Failed(game->frame()))
                     break; // the level is over and the hook ends the game
+                times.cpu_ms.push_back(CpuMs() - cpu_start);
                 const double ms = (VWallSeconds() - start) * 1000.0;
                 times.frame_ms.push_back(ms);
                 times.logic_ms.push_back(ms - game->draw_seconds() * 1000.0);
@@ -224,15 +236,21 @@ int RunGame(bool all_effects, double since) {
                             Median(frame), level, window_start, window_start + 30,
                             static_cast<double>(times.frame_ms.size()) * kFrameTime);
                 if (!all_effects) {
-                    std::printf("game_frame_p99_1024x768_ms: %.3f ms\n", Percentile99(frame));
+                    const std::vector<double> cpu(times.cpu_ms.begin() + from,
+                                                  times.cpu_ms.begin() + from + kWindowFrames);
+                    std::printf("game_frame_p99_1024x768_ms: %.3f ms [cpu p99 %.3f ms]\n",
+                                Percentile99(frame), Percentile99(cpu));
                     std::printf("game_logic_ms: %.3f ms\n", Median(logic));
                     const auto hitches = std::count_if(times.frame_ms.begin(), times.frame_ms.end(),
                                                        [](double ms) { return ms > kHitchMs; });
                     const double minutes =
                         static_cast<double>(times.frame_ms.size()) * kFrameTime / 60.0;
-                    std::printf("game_hitches_per_minute: %.2f [%ld frames over %.0f ms]\n",
+                    const auto cpu_hitches = std::count_if(times.cpu_ms.begin(), times.cpu_ms.end(),
+                                                           [](double ms) { return ms > kHitchMs; });
+                    std::printf("game_hitches_per_minute: %.2f [%ld frames over %.0f ms; %ld of "
+                                "CPU time]\n",
                                 static_cast<double>(hitches) / minutes, static_cast<long>(hitches),
-                                kHitchMs);
+                                kHitchMs, static_cast<long>(cpu_hitches));
                     PrintLoads(loads_at_start);
                 }
                 std::printf("%s: %.1f MB\n",
