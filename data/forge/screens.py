@@ -357,8 +357,19 @@ def loading(L):
              ('text', 'brief_text', 'text', True, 0 if L.size == 's' else 1), ('task', 'brief_task', 'text', True, 0),
              ('weapon', 'brief_weapon', 'text', True, 0), ('diff', 'brief_diff', 'head', False, 0)]
 
+    # Each box holds the longest of its texts: the general briefing of the file
+    # and the sixteen levels' (the game sets them, VBriefingText in VLoading.cpp).
+    per_level = {'brief_episode': 'episode', 'brief_level': 'mission', 'brief_text': 'brief',
+                 'brief_task': 'task', 'brief_weapon': 'weapon'}
+
+    def texts(key):
+        if key == 'brief_diff':
+            return [L.strings[key]] + ['%s: %s' % (L.strings['diff'], L.strings[d])
+                                       for d in ('easy', 'normal', 'hard', 'insane')]
+        return [L.strings[key]] + [L.strings['%s%d' % (per_level[key], n)] for n in range(1, 17)]
+
     def lines(key, family, spare):
-        return L.fonts[L.font(family)].lines(L.strings[key], w) + spare
+        return max(L.fonts[L.font(family)].lines(t, w) for t in texts(key)) + spare
 
     # The panel grows with its texts but leaves room for the buttons below it.
     needed = sum(lines(key, family, spare) * L.fonts[L.font(family)].line + u

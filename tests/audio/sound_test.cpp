@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
+
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -88,6 +91,29 @@ TEST_F(SoundTest, PreloadedVoicesAreHandedOutWithoutLoading) {
     EXPECT_EQ(audio_.take_free("laser.wav"), voices[1]);
     audio_.stop_all();
     EXPECT_EQ(audio_.take_free("laser.wav"), voices[0]);
+}
+
+// Another thread's refused mixer calls (as the music's feeder may make) leave
+// an error in the context's one error state; the sounds made and played on
+// the main thread meanwhile must not take it for their own: every one gets
+// its data and plays.
+TEST_F(SoundTest, AnotherThreadsMixerErrorsFailNoSound) {
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        while (!done) // a voice that does not exist: AL_INVALID_NAME, never read here
+            alSourcei(0x7FFFFFF0u, AL_LOOPING, AL_FALSE);
+    });
+    int made = 0, played = 0;
+    for (int i = 0; i < 200; ++i) {
+        CVSound* sound = audio_.get_sound("laser.wav", i % 2, true);
+        made += sound->has_data();
+        played += Succeeded(sound->play(false)) && sound->is_playing();
+        sound->stop();
+    }
+    done = true;
+    feeder.join();
+    EXPECT_EQ(made, 200);
+    EXPECT_EQ(played, 200);
 }
 
 TEST_F(SoundTest, NamesAreExactButFilesAreFoundInAnyCase) {

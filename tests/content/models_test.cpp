@@ -60,11 +60,14 @@ std::vector<SModelCase> ModelCases() {
          {"timedown", "timeup", "repair", "field", "field2", "field3", "laser1", "laser2",
           "rocket1", "rocket2", "rate", "lifeup", "lifedown", "targeting", "forceup"})
         c.push_back({std::string("bonus_") + bonus + ".adf", {}, true});
-    // The player's gear: shields replaced from the *_sh files, flames attached as "burn".
-    for (const char* frame : {"hud.adf", "hud2.adf", "gun_rocket.adf", "gun_rocket2.adf"})
+    // The player's gear: the frames' shields replaced from the *_sh files, the
+    // guns' taken from them; the guns' glow replaced by the flames as "burn".
+    for (const char* frame : {"hud.adf", "hud2.adf"})
         c.push_back({frame, {{"shield", nullptr}}, false});
+    for (const char* tube : {"gun_rocket.adf", "gun_rocket2.adf"})
+        c.push_back({tube, {{"gun", nullptr}}, false});
     for (const char* gun : {"gun.adf", "gun_beam.adf"})
-        c.push_back({gun, {{"shield", nullptr}, {"burn", nullptr}}, false});
+        c.push_back({gun, {{"gun", nullptr}, {"burn", nullptr}}, false});
     for (const char* shield :
          {"hud_sh.adf", "hud2_sh.adf", "gun_sh.adf", "gun_sh_beam.adf", "gun_sh_rocket.adf",
           "gun_sh_rocket2.adf", "forcefield.adf", "forcefield2.adf", "forcefield3.adf"})

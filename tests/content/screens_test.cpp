@@ -1,11 +1,13 @@
 // The screens of the game as the player meets them: every interface file of the
 // game directory loaded through the engine's own loader at each resolution,
 // with the generated fonts and pictures, the strings table and the action table.
+#include "Halcyra/screens/VLoading.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VActions.h"
 #include "Velox/files/VFile.h"
 #include "Velox/files/VStrings.h"
+#include "Velox/render/VTextureManager.h"
 #include "Velox/ui/VFont.h"
 #include "Velox/ui/VInterface.h"
 #include "Velox/ui/VInterfaceLoader.h"
@@ -207,6 +209,16 @@ TEST_F(ScreensTest, EveryLookedUpElementExistsWithItsClass) {
 
 // Text must stay inside its box: the wrapped lines fit its height, and only a
 // single word wider than the box may stick out sideways.
+void ExpectFits(const CVTextBox& box) {
+    const float needed = static_cast<float>(box.lines().size()) * box.font()->line_height();
+    EXPECT_LE(needed, box.height()) << box.name() << ": \"" << box.text() << "\"";
+    for (const std::string& line : box.lines()) {
+        bool one_word = line.find(' ') == std::string::npos;
+        EXPECT_TRUE(one_word || box.font()->measure(line) < box.width())
+            << box.name() << ": " << line;
+    }
+}
+
 TEST_F(ScreensTest, EveryTextFitsItsBox) {
     for (const SResolution& r : kResolutions)
         for (const char* file : kFiles) {
@@ -222,14 +234,17 @@ TEST_F(ScreensTest, EveryTextFitsItsBox) {
                 if (box->text().empty() && std::string(file) == "credits.int")
                     box->set_text(element->name().rfind("rec", 0) == 0 ? "99999"
                                                                        : "10. MMMMMMMMMMMMMMMM");
-                const float needed =
-                    static_cast<float>(box->lines().size()) * box->font()->line_height();
-                EXPECT_LE(needed, box->height())
-                    << element->name() << ": \"" << box->text() << "\"";
-                for (const std::string& line : box->lines()) {
-                    bool one_word = line.find(' ') == std::string::npos;
-                    EXPECT_TRUE(one_word || box->font()->measure(line) < box->width())
-                        << element->name() << ": " << line;
+                // The loading screen shows each level's briefing and difficulty
+                // in place of the file's texts (-1: the file's own).
+                const bool briefing =
+                    std::string(file) == "loading.int" &&
+                    std::find_if(CVLoading::kBriefingBoxes.begin(), CVLoading::kBriefingBoxes.end(),
+                                 [&](const char* name) { return element->name() == name; }) !=
+                        CVLoading::kBriefingBoxes.end();
+                for (int level = -1; level < (briefing ? 16 : 0); ++level) {
+                    if (level >= 0)
+                        box->set_text(VBriefingText(element->name(), level, level % 4));
+                    ExpectFits(*box);
                 }
             }
         }
@@ -308,6 +323,38 @@ TEST_F(ScreensTest, EveryStringKeyInUseHasAText) {
         EXPECT_FALSE(Text(key).empty()) << key;
 }
 
+// The tallest run of opaque pixels in one column of a glyph's cell on the
+// font's page (the ".fnt" gives the cell size as "x" and "y").
+int SolidColumn(const std::string& font, char glyph) {
+    std::istringstream table(ReadGameFile("Velox\\Interface\\Fonts\\" + font + ".fnt"));
+    int cell_w = 0, cell_h = 0;
+    for (std::string key, value; table >> key >> value;) {
+        if (key == "x")
+            cell_w = std::stoi(value);
+        if (key == "y")
+            cell_h = std::stoi(value);
+    }
+    const std::string page = ReadGameFile("Velox\\Textures\\" + font + ".tga");
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    if (cell_w <= 0 || cell_h <= 0 ||
+        !VDecodeImage(reinterpret_cast<const std::uint8_t*>(page.data()), page.size(), rgba, width,
+                      height))
+        return -1;
+    const int cell = static_cast<unsigned char>(glyph) - 32;
+    const int x0 = (cell % 16) * cell_w, y0 = (cell / 16) * cell_h;
+    int best = 0;
+    for (int x = x0; x < x0 + cell_w && x < width; ++x) {
+        int run = 0;
+        for (int y = y0; y < y0 + cell_h && y < height; ++y) {
+            const bool solid = rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3] > 200;
+            run = solid ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
 TEST_F(ScreensTest, FontsCoverLatinCyrillicAndTheHudBars) {
     // A font page shares the texture folder with the pictures: a name clash
     // would draw one in place of the other.
@@ -334,10 +381,17 @@ TEST_F(ScreensTest, FontsCoverLatinCyrillicAndTheHudBars) {
             << "page named like a picture";
     }
     EXPECT_GE(fonts, 10);
-    // The marker bars draw "^" (full) and "~" (empty) as cells of one width.
-    std::unique_ptr<CVFont> bars(LoadFont("hudbar.fnt", "hudbar.tga", "font.fx"));
-    ASSERT_NE(bars, nullptr);
-    EXPECT_EQ(bars->glyph_width(CVFont::Cell('^')), bars->glyph_width(CVFont::Cell('~')));
+    // The marker bars draw "^" (full) and "~" (empty) as cells of one width:
+    // the life line in "hudbar", the shield line in "hudtext". A full cell is
+    // a solid bar, taller than the little caret a font without the cells draws.
+    for (const char* name : {"hudbar", "hudtext"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CVFont> bars(
+            LoadFont(std::string(name) + ".fnt", std::string(name) + ".tga", "font.fx"));
+        ASSERT_NE(bars, nullptr);
+        EXPECT_EQ(bars->glyph_width(CVFont::Cell('^')), bars->glyph_width(CVFont::Cell('~')));
+        EXPECT_GE(SolidColumn(name, '^'), 5);
+    }
 }
 
 TEST_F(ScreensTest, EveryActionHasItsOwnKey) {

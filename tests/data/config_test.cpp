@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 // The file written from the default settings, line by line.
@@ -138,7 +141,7 @@ TEST_F(Config, FileRoundTrip) {
 
     g_settings.screen_width = 1600;
     g_settings.sound_volume = 0.3f;
-    WriteConfig("Velox.cfg");
+    EXPECT_EQ(WriteConfig("Velox.cfg"), S_OK);
     EXPECT_FALSE(std::filesystem::exists("Velox.cfg.tmp"));
     std::string written = ReadWholeFile("Velox.cfg");
     EXPECT_NE(written.find("ScreenWidth 1600\n"), std::string::npos);
@@ -154,6 +157,10 @@ TEST_F(Config, FileRoundTrip) {
     WriteConfig("Velox.cfg");
     EXPECT_FALSE(std::filesystem::exists("Velox.cfg"));
     EXPECT_EQ(ReadWholeFile("velox.CFG"), written);
+
+    // A file that cannot be written says so: its folder is a plain file.
+    std::ofstream("blocker") << "not a folder";
+    EXPECT_TRUE(Failed(WriteConfig("blocker/Velox.cfg")));
 }
 
 } // namespace

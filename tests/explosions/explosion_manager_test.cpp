@@ -3,19 +3,127 @@
 // bus swept after it.
 #include "explosion_fixture.h"
 
+#include "Halcyra/enemies/VFlagshipRules.h"
+#include "Halcyra/kit/VModelLibrary.h"
+
 #include "Halcyra/kit/VMessageFields.h"
 #include "Halcyra/kit/VShotMessage.h"
 
+#include "Velox/core/VCommand.h"
+#include "Velox/core/VRandom.h"
 #include "Velox/core/VTrace.h"
+#include "Velox/scene/VParticles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using ExplosionManager = CVExplosionTest;
+
+// A dying flagship sends a hull explosion (kind 1, 10 s long) every 0.15 s
+// for 1.5 s; 6.7 s after its end its twelve hull pieces blow up with kind 1
+// too (and destroyers die with kind 1 as well). Sent twice (keep 0 and keep
+// 1, which the manager reads in two frames: three starts a burst) the run
+// fills the pool of fifteen in 0.75 s and keeps it full for 10 s: the rest of
+// the run and every piece's blast are dropped. Sent once, the whole run plays
+// and six pieces still find room.
+TEST_F(ExplosionManager, ADyingFlagshipsHullExplosionsLeaveRoomForItsPieces) {
+    const float dt = 1.0f / 60.0f;
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "keep 0 and keep 1" : "once");
+        ASSERT_TRUE(Load(false));
+        VSrand(7);
+        CVFlagshipRules rules(0);
+        rules.begin_death({0, 0, 300}, false);
+        int requests = 0, reads = 0, pieces = 0, run_started = -1;
+        for (float t = 0; t < 9.0f; t += dt) {
+            // What is in the mailbox before the flagship's turn is last frame's
+            // keep 1 copies, read a second time in this frame.
+            const CVMailbox* old = g_commands.mailbox("d_exp");
+            const std::size_t kept = old ? old->size() : 0;
+            rules.update_death(dt, {0, 0, 300}, D3DXMATRIX::Identity(), {0, 1, 0}, {165, 30, 40},
+                               -1);
+            const CVMailbox* box = g_commands.mailbox("d_exp");
+            const std::size_t sent = box ? box->size() : 0;
+            for (std::size_t i = kept; i < sent; ++i) {
+                const CVCommand copy = (*g_commands.mailbox("d_exp"))[i];
+                ++requests;
+                if (twice)
+                    g_commands.send("d_exp", copy.command, copy.arguments, 1);
+            }
+            // The flagship explosion's pieces, 1.5 + 6.7 s after the death began.
+            if (t > 8.2f && pieces < 12 && static_cast<int>(t / dt) % 3 == 0) {
+                if (run_started < 0)
+                    run_started = manager->running_destroyer_explosions(1);
+                g_commands.send("d_exp", "pos", "1,0,10,300,0,1,0", 0);
+                ++pieces;
+            }
+            if (const CVMailbox* all = g_commands.mailbox("d_exp"))
+                reads += static_cast<int>(all->size());
+            Frame(dt);
+        }
+        const int started = manager->running_destroyer_explosions(1);
+        std::printf("%s: %d hull explosions sent, %d requests read, %d of them started; "
+                    "%d pieces, %d of them started\n",
+                    twice ? "twice" : "once", requests, reads - pieces, run_started, pieces,
+                    started - run_started);
+        ASSERT_GE(requests, 9);
+        ASSERT_EQ(pieces, 12);
+        if (twice) {
+            EXPECT_EQ(run_started, CVExplosionManager::kPoolSize);
+            EXPECT_EQ(started, run_started) << "no piece finds room";
+        } else {
+            EXPECT_EQ(run_started, requests) << "the whole run plays";
+            EXPECT_EQ(started, CVExplosionManager::kPoolSize);
+            EXPECT_GT(started - run_started, 0);
+        }
+        g_commands.clear();
+    }
+}
+
+// A descriptor whose part is not the particle system an explosion relies on
+// (here a sprite in its place) fails the explosion's load with a trace; it is
+// never used as one.
+TEST_F(ExplosionManager, APartOfTheWrongKindFailsTheLoad) {
+    ASSERT_TRUE(Load(true)); // the game data and the ship points are there
+    struct SCase {
+        const char* file;
+        std::vector<const char*> parts;
+        bool destroyer;
+    };
+    const SCase cases[] = {
+        {"exp_particles.adf", {"particles"}, false},
+        {"exp_sparks.adf", {"particles"}, false},
+        {"iskry.adf", {"particles"}, false},
+        {"exp_smoke2.adf", {"particles0", "particles1", "particles2"}, false},
+        {"exp_particles2.adf", {"particles"}, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        CVModelLibrary models("test");
+        auto broken = std::make_unique<CVGameObject>("broken");
+        for (const char* part : c.parts)
+            ASSERT_EQ(
+                broken->add_component(
+                    std::make_unique<CVSprite>(1.0f, 1.0f, D3DXVECTOR3(0, 0, 0), false), part),
+                S_OK);
+        models.add(c.file, std::move(broken));
+        CVTraceCapture trace;
+        if (c.destroyer) {
+            CVDestroyerExplosion explosion(0);
+            EXPECT_LT(explosion.load(models), 0);
+        } else {
+            CVFighterExplosion explosion(2); // a fighter's death: clouds and debris
+            EXPECT_LT(explosion.load(models, nullptr), 0);
+        }
+        EXPECT_TRUE(trace.contains("is no particle system")) << trace.text();
+    }
+}
 
 TEST_F(ExplosionManager, RequestsInOneFrameTakeSeparateObjectsAndTheSixteenthIsDropped) {
     ASSERT_TRUE(Load(false));

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,6 +217,71 @@ TEST_F(HudTest, GaugesSitAtTheirOffsetsAndLightTheirShare) {
             EXPECT_FALSE(at(std::to_string(k) + "_l2").visible());
         }
     }
+}
+
+// Shares from messages far out of range light every segment or none; the
+// conversion to a count is clamped first (a huge float is no int).
+TEST_F(HudTest, HugeSharesLightAllOrNothing) {
+    open(1024, 768);
+    hud_->set_indicators(1, 1);
+    for (const auto& [share, lit] :
+         {std::pair<const char*, int>{"1e30", 8}, {"-1e30", 0}, {"3.0e38", 8}}) {
+        SCOPED_TRACE(share);
+        send("permanent_field", share);
+        send("field0", share);
+        frame(0.02f);
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ(at(std::to_string(k) + "g").visible(), k <= lit) << k;
+        for (int k = 1; k <= 16; ++k)
+            EXPECT_EQ(at(std::to_string(k) + "b").visible(), lit > 0) << k;
+    }
+}
+
+// The cross-hair of each view sits on the aiming point (the chase view's is
+// lower than the screen centre), the zoomed view's level pips under it.
+TEST_F(HudTest, CrossHairsFollowTheAimingPoint) {
+    for (const Resolution& r : kResolutions) {
+        SCOPED_TRACE(std::to_string(r.width));
+        open(r.width, r.height);
+        const float ax = static_cast<float>(r.width / 2), ay = static_cast<float>(r.height / 2);
+        EXPECT_NEAR(cx("target"), ax, 1e-3f);
+        EXPECT_NEAR(cy("target"), ay, 1e-3f);
+        const float pip_dy = at("l_upgr_z3").y() - ay, pip_dx = at("l_upgr_z3").x() - ax;
+        const float chase_y = ay + static_cast<float>(r.height) / 30.0f;
+        send("target_pos", std::to_string(ax) + "," + std::to_string(chase_y));
+        frame(0.02f);
+        EXPECT_TRUE(at("target").visible());
+        EXPECT_NEAR(cx("target"), ax, 1e-3f);
+        EXPECT_NEAR(cy("target"), chase_y, 1e-3f);
+        EXPECT_NEAR(cy("targ"), chase_y, 1e-3f) << "the ring sits there too";
+        send("change_target");
+        send("laser1", "3", "weapon_upgrade");
+        send("target_pos", "300,250");
+        frame(0.02f);
+        EXPECT_FALSE(at("target").visible());
+        EXPECT_TRUE(at("target2x").visible());
+        EXPECT_NEAR(cx("target2x"), 300, 1e-3f);
+        EXPECT_NEAR(cy("target2x"), 250, 1e-3f);
+        EXPECT_TRUE(at("l_upgr_z3").visible());
+        EXPECT_NEAR(at("l_upgr_z3").x(), 300 + pip_dx, 1e-3f);
+        EXPECT_NEAR(at("l_upgr_z3").y(), 250 + pip_dy, 1e-3f);
+    }
+}
+
+// One bonus indicator at a time, and the last one taken stays.
+TEST_F(HudTest, TheLastBonusIndicatorStays) {
+    open(1024, 768);
+    send("repair", "", "bonus_active");
+    frame(0.02f);
+    EXPECT_TRUE(at("repair").visible());
+    run(30.0f);
+    EXPECT_TRUE(at("repair").visible()) << "still there after 30 s";
+    send("lifeup", "", "bonus_active");
+    frame(0.02f);
+    EXPECT_FALSE(at("repair").visible());
+    EXPECT_TRUE(at("lifeup").visible());
+    hud_->init(); // the next level
+    EXPECT_FALSE(at("lifeup").visible());
 }
 
 // The dials: the dial of the frame's last command centred at its offset, with

@@ -7,6 +7,8 @@
 
 #include "Velox/files/VArchive.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -139,7 +141,7 @@ TEST_F(Credits, ScoreOutsideTheTableStartsNoEntry) {
 
 TEST_F(Credits, LevelsOpenIsSavedWhenItChanges) {
     g_settings.levels_open = 7;
-    credits_->sync_levels_open();
+    credits_->sync_levels_open(0.02f);
     std::string text = ReadWholeFile(game_.records());
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     VUnscramble(bytes.data(), bytes.size());
@@ -149,6 +151,35 @@ TEST_F(Credits, LevelsOpenIsSavedWhenItChanges) {
     g_settings.levels_open = 2;
     ASSERT_EQ(again.init(), S_OK);
     EXPECT_EQ(g_settings.levels_open, 7);
+}
+
+// Progress that could not be saved (the records' folder is a file) is tried
+// again every 5 s, until a save succeeds; then it is left alone.
+TEST_F(Credits, AFailedSaveIsTriedAgain) {
+    const std::filesystem::path folder = game_.path() / "Velox" / "blocked";
+    std::ofstream(folder) << "a file where the folder should be";
+    CVCredits credits("Velox\\blocked\\records.dat");
+    ASSERT_EQ(credits.init(), S_OK);
+    EXPECT_FALSE(credits.records().on_disk()) << "the default table";
+    g_settings.levels_open = 5;
+    credits.sync_levels_open(0.02f); // tried at once, and failed
+    EXPECT_FALSE(credits.records().on_disk());
+
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    credits.sync_levels_open(CVCredits::kRetryDelay - 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "records.dat")) << "not yet due";
+    credits.sync_levels_open(1.5f);
+    ASSERT_TRUE(std::filesystem::exists(folder / "records.dat"));
+    EXPECT_TRUE(credits.records().on_disk());
+    std::string text = ReadWholeFile(folder / "records.dat");
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    VUnscramble(bytes.data(), bytes.size());
+    EXPECT_EQ(VParseRecords(bytes.data(), bytes.size()).levels_open, 5);
+
+    std::filesystem::remove(folder / "records.dat");
+    credits.sync_levels_open(2 * CVCredits::kRetryDelay);
+    EXPECT_FALSE(std::filesystem::exists(folder / "records.dat")) << "saved: nothing to retry";
 }
 
 TEST_F(Credits, MenuLeavesForTheMainMenu) {

@@ -13,9 +13,11 @@
 #include "Velox/audio/VMusic.h"
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VArchive.h"
+#include "Velox/files/VStrings.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -209,6 +211,35 @@ TEST_F(Flow, LoadingScreenLoadsTheLevelAndStartsItOnAKey) {
     EXPECT_TRUE(g_settings.game_active);
     EXPECT_FALSE(g_settings.paused);
     EXPECT_FLOAT_EQ(g_settings.sound_volume, 0.7f);
+}
+
+// The loading screen briefs the chosen level at the chosen difficulty, typed
+// out anew each time, also after "continue" stopped the typing.
+TEST_F(Flow, LoadingScreenBriefsTheChosenLevel) {
+    ASSERT_TRUE(ToMenus());
+    CVLoading* loading = flow_->loading();
+    for (const char* box : CVLoading::kBriefingBoxes) // as "continue" leaves them
+        loading->text_box(box)->set_typing(false, 90);
+    for (const auto& [level, difficulty] : {std::pair{4, 2}, std::pair{15, 0}}) {
+        SCOPED_TRACE(level);
+        g_settings.level = level;
+        g_settings.difficulty = difficulty;
+        loading->prepare(0.5f);
+        const std::string n = std::to_string(level + 1);
+        EXPECT_EQ(loading->text_box("episode")->text(), Text("episode" + n));
+        EXPECT_EQ(loading->text_box("level")->text(), Text("mission" + n));
+        EXPECT_EQ(loading->text_box("text")->text(), Text("brief" + n));
+        EXPECT_EQ(loading->text_box("task")->text(), Text("task" + n));
+        EXPECT_EQ(loading->text_box("weapon")->text(), Text("weapon" + n));
+        EXPECT_EQ(loading->text_box("diff")->text(),
+                  Text("diff") + ": " + Text(difficulty == 2 ? "hard" : "easy"));
+        EXPECT_TRUE(loading->text_box("text")->typing());
+        EXPECT_EQ(loading->text_box("text")->typed_count(), 0.0f);
+        EXPECT_NE(loading->text_box("text")->text(), loading->text_box("task")->text());
+    }
+    // Out of range: the general briefing of the file.
+    EXPECT_EQ(VBriefingText("text", 16, 0), Text("brief_text"));
+    EXPECT_EQ(VBriefingText("diff", 0, 7), Text("brief_diff"));
 }
 
 TEST_F(Flow, EscapeReleasePausesAndResumes) {

@@ -255,6 +255,21 @@ TEST_F(RecordsFile, FolderInPlaceOfTheFileIsLeftAlone) {
     EXPECT_LT(records.save(), 0); // nothing can be written over a folder
 }
 
+// A missing file whose default table cannot be written is no success: the
+// table is there, but not on disk.
+TEST_F(RecordsFile, DefaultTableThatCannotBeWrittenIsAFailure) {
+    std::ofstream(dir_.path() / "Velox" / "blocker") << "a file, not a folder";
+    CVRecords records("Velox\\blocker\\records.dat");
+    EXPECT_LT(records.load(3), 0);
+    EXPECT_FALSE(records.on_disk());
+    EXPECT_EQ(records.table(), CVRecords::DefaultTable());
+
+    CVRecords written;
+    EXPECT_EQ(written.load(3), S_OK);
+    EXPECT_TRUE(written.on_disk());
+    EXPECT_TRUE(fs::exists(path()));
+}
+
 TEST_F(RecordsFile, LinkLeadingNowhereIsMovedAsideAndReplaced) {
     // A link that leads nowhere cannot be read by anyone.
     fs::create_symlink(dir_.path() / "gone.dat", path());

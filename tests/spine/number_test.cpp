@@ -1,3 +1,4 @@
+#include "Velox/core/VClamp.h"
 #include "Velox/core/VNumber.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 TEST(NumberReader, LeadingIntTheAtoiWaySaturated) {
@@ -81,4 +83,26 @@ TEST(NumberReader, StrictNumbersFailOnAnythingElse) {
     EXPECT_FALSE(VParseDouble("1e400", d));
     EXPECT_TRUE(VParseDouble("+1e300", d));
     EXPECT_EQ(d, 1e300);
+}
+
+// A float becomes an int inside a range: clamped before the conversion, so
+// values no int holds give the nearer bound, and NaN the lower one.
+TEST(NumberReader, FloatToIntClampedFirst) {
+    struct SCase {
+        float value;
+        int lo, hi, expected;
+    };
+    const SCase cases[] = {
+        {3.7f, 0, 8, 3},
+        {-0.5f, 0, 8, 0},
+        {1e30f, 0, 8, 8},
+        {-1e30f, 0, 8, 0},
+        {std::numeric_limits<float>::infinity(), -5, 5, 5},
+        {-std::numeric_limits<float>::infinity(), -5, 5, -5},
+        {std::numeric_limits<float>::quiet_NaN(), 2, 9, 2},
+        {3e9f, INT_MIN, INT_MAX, INT_MAX},
+        {-3e9f, INT_MIN, INT_MAX, INT_MIN},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(VClampedInt(c.value, c.lo, c.hi), c.expected) << c.value;
 }

@@ -3,6 +3,10 @@
 // point lights of beam hits.
 #include "weapons_fixture.h"
 
+#include "Velox/scene/VDrawable.h"
+#include "Velox/scene/VParticles.h"
+#include "Velox/scene/VVertexEffects.h"
+
 #include <cmath>
 
 namespace {
@@ -115,6 +119,27 @@ TEST_F(Lasers, AllPairsInFlight) {
     EXPECT_TRUE(bolts().bolt_live(6) && bolts().bolt_live(7));
     EXPECT_LT(bolts().time_since_volley(), 2 * kDt);
     EXPECT_EQ(bolts().bolts_live(), CVLasers::kBolts);
+}
+
+// Every gun wears the flash shell of its "*_sh" descriptor as "shield" (the
+// gun models have none of their own), and the guns of the lasers carry the
+// flame of "burn24.adf" / "burn25.adf" as "burn" in place of their glow disc.
+TEST_F(Lasers, GunsTakeTheirFlashShellAndFlame) {
+    const CVWeapon* weapons[] = {&bolts(), &beams(), &launcher(0), &launcher(1)};
+    for (int w = 0; w < 4; ++w) {
+        for (int g = 0; g < VGUN_COUNT; ++g) {
+            SCOPED_TRACE(std::to_string(w) + "/" + std::to_string(g));
+            const CVGameObject* gun = weapons[w]->gun_model(g);
+            ASSERT_NE(gun, nullptr);
+            CVDrawable* shield = VFindDrawable(*gun, "shield");
+            ASSERT_NE(shield, nullptr);
+            EXPECT_NE(dynamic_cast<CVMovingTexEffect*>(shield->material()), nullptr);
+            EXPECT_EQ(gun->find_component("burn_"), nullptr) << "a second glow";
+            const bool laser = w < 2;
+            EXPECT_EQ(dynamic_cast<CVParticleEmitter*>(gun->find_component("burn")) != nullptr,
+                      laser);
+        }
+    }
 }
 
 // A damaged gun fires in one volley of three on average; its pair is unaffected.

@@ -6,6 +6,7 @@
 #include "Velox/scene/VGameObject.h"
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -75,6 +76,31 @@ TEST_F(Rockets, SalvoAndShotMessage) {
     frames(150);
     EXPECT_LE(launcher(0).trail_points(0), 1);
     EXPECT_EQ(launcher(0).smoke_particles(0), 0);
+}
+
+// The smoke's puffs start at a size that jitters from frame to frame between
+// 68 and 100 % of the descriptor's, unless "NoVE" is set.
+TEST_F(Rockets, SmokePuffSizeJitters) {
+    system_->set_weapons(0, 0, true);
+    for (bool no_ve : {false, true}) {
+        SCOPED_TRACE(no_ve ? "NoVE" : "animated");
+        g_settings.no_ve = no_ve;
+        salvo();
+        std::set<float> sizes;
+        for (int i = 0; i < 20 && launcher(0).rocket_live(0); ++i) {
+            frame();
+            sizes.insert(launcher(0).smoke_size(0));
+        }
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_GT(*sizes.begin(), 0.0f);
+        if (no_ve) {
+            EXPECT_EQ(sizes.size(), 1u);
+        } else {
+            EXPECT_GE(sizes.size(), 5u);
+            EXPECT_LE(*sizes.rbegin() / *sizes.begin(), 0.9f / 0.61f + 1e-3f);
+        }
+        frames(300); // every rocket gone
+    }
 }
 
 // A rocket explodes past 200 units from the eye, or past 400 when launched zoomed.

@@ -7,6 +7,8 @@
 #include "Halcyra/world/VSpaceCamera.h"
 #include "Halcyra/world/VStarField.h"
 
+#include "Velox/audio/VAudio.h"
+#include "Velox/audio/VSound.h"
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VFrameClock.h"
 #include "Velox/core/VRandom.h"
@@ -17,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -308,6 +312,34 @@ TEST_F(SpaceCamera, DamagingHitsAreGatedByATenthOfASecond) {
     EXPECT_EQ(Damage(), 0);
     EXPECT_TRUE(Messages("cease_fire1").empty());
     EXPECT_TRUE(camera_->hit_shaking()) << "the probe shakes the ship";
+}
+
+// "field.wav" loops where the permanent field turned a shot back, while the
+// field stays up, and stops with it.
+TEST_F(SpaceCamera, TurnedBackShotsSoundWhileTheFieldIsUp) {
+    if (!g_audio.initialised()) {
+        ASSERT_EQ(g_audio.init(nullptr, CVAudioDevice::Silent), S_OK);
+    }
+    camera_ = std::make_unique<CVSpaceCamera>(
+        0, [this](CVPlayerView& view) { return std::make_unique<CVFakeWeapons>(view, weapons_); });
+    ASSERT_GE(camera_->load(false), 0);
+    const CVSound* zing = camera_->turned_back_sound();
+    ASSERT_TRUE(zing && zing->has_data());
+    g_commands.clear();
+    g_commands.send("keyboard", "shields", "1", 0);
+    Frame();
+    EXPECT_FALSE(zing->is_playing());
+    ShootAtShip(VSHOOTER_LASER);
+    Frame();
+    EXPECT_TRUE(zing->is_playing());
+    // Past the end of the one-second sample, it plays on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    Frame();
+    EXPECT_TRUE(zing->is_playing()) << "it loops";
+    g_commands.send("keyboard", "shields", "1", 0);
+    Frame();
+    EXPECT_FALSE(camera_->permanent_field());
+    EXPECT_FALSE(zing->is_playing());
 }
 
 TEST_F(SpaceCamera, ShieldedShotsAreStoppedOrTurnedBack) {

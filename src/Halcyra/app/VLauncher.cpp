@@ -5,6 +5,7 @@
 #include "Velox/core/VTrace.h"
 #include "Velox/files/VConfig.h"
 #include "Velox/files/VFile.h"
+#include "Velox/files/VPath.h"
 #include "Velox/files/VUserPaths.h"
 
 #include "Velox/render/VGraphics.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -249,7 +251,8 @@ private:
     CVLauncherView view_ = CVLauncherView::Start;
     std::unique_ptr<CVOptionsModel> options_;
     bool focus_default_ = true;
-    int result_ = 0; // 1 Start, 2 Exit
+    int result_ = 0;         // 1 Start, 2 Exit
+    std::string save_error_; // shown on the start dialog when OK could not write the options
 };
 
 CVLauncherWindow::~CVLauncherWindow() {
@@ -323,8 +326,16 @@ void CVLauncherWindow::show(CVLauncherView view) {
 void CVLauncherWindow::close_options(bool ok) {
     if (ok && options_) {
         options_->commit();
-        WriteConfig(VConfigFilePath(), CVConfigWrite::NoSharpen);
-        VTrace("launcher: options saved\n");
+        save_error_.clear();
+        if (Succeeded(WriteConfig(VConfigFilePath(), CVConfigWrite::NoSharpen))) {
+            VTrace("launcher: options saved\n");
+        } else {
+            // The player is told on the start dialog; the game still runs
+            // with the options chosen, for this time only.
+            save_error_ = "Your options could not be saved to " + VResolvePath(VConfigFilePath()) +
+                          ". They apply until you leave the game.";
+            VTrace("launcher: options not saved\n");
+        }
     }
     options_.reset();
     show(CVLauncherView::Start);
@@ -395,6 +406,16 @@ void CVLauncherWindow::draw_start() {
         draw->AddText(title_font_, 34.0f, ImVec2(at.x + 2, at.y + 2), IM_COL32(0, 0, 0, 160),
                       "HALCYRA");
         draw->AddText(title_font_, 34.0f, at, IM_COL32(235, 240, 255, 255), "HALCYRA");
+    }
+    if (!save_error_.empty()) {
+        // Across the top of the picture, on a dark band: the options OK could not write.
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        const float pad = 8, wrap = kPictureWidth - 2 * pad;
+        const ImVec2 size = ImGui::CalcTextSize(save_error_.c_str(), nullptr, false, wrap);
+        draw->AddRectFilled(origin, ImVec2(origin.x + kPictureWidth, origin.y + size.y + 2 * pad),
+                            IM_COL32(20, 6, 6, 220));
+        draw->AddText(nullptr, 0.0f, ImVec2(origin.x + pad, origin.y + pad),
+                      IM_COL32(255, 150, 120, 255), save_error_.c_str(), nullptr, wrap);
     }
 
     ImGui::Dummy(ImVec2(0, 8));

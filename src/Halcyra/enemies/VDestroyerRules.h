@@ -1,8 +1,9 @@
 // The destroyer's own rules that need no model: the values of its eight kinds,
 // when it launches a drone, when it bombards the planet, which of its guns fire
 // in its two cones, and its 1.5 s dying run with the messages that go with it.
-// The destroyer ship (on the enemy ship base) asks these every frame; they hold
-// only timers and flags, so they are tested without models.
+// The destroyer ship (enemies/VDestroyer, on the enemy ship base) asks these
+// every frame; they hold only timers and flags, so they are tested without
+// models (tests/explosions/capital_ship_rules_test.cpp).
 //
 //   kind  base speed  hit points  shield  drones (fighter kind)  guns besides rockets
 //   0     3d + 9.9    6.6         3.3     1 (10)                 -
@@ -17,7 +18,8 @@
 //
 // Messages sent here (the ship sends the rest: hits, reports, shots):
 //   dying starts     ("sound_casher", "destroyer_exp", position), and
-//                    ("game_interface", "small_message", "1") for a ship with a named sound
+//                    ("game_interface", "small_message", "1") for a ship that has an
+//                    engine sound (the ship passes that to begin(), as fighters decide)
 //   every 0.15 s     ("f_exp", "pos", "4,x,y,z,fx,fy,fz,1,1") at a random hull point,
 //                    with twice the forward vector
 //   after 1.5 s      ("game_interface", "score", "100"), ("d_exp", "pos", "1,x,y,z,0,0,1"),

@@ -8,6 +8,7 @@
 #include "Halcyra/kit/VShotBoard.h"
 
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VClamp.h"
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VSettings.h"
 #include "Velox/core/VTrace.h"
@@ -48,8 +49,10 @@ float TargetingRange() {
     return g_settings.weapon_value3;
 }
 
+// Hit points may fall as far as the damage of the shots that hit (a number
+// from a message): the share is clamped before it becomes an int.
 int Percent(float value, float maximum) {
-    return maximum > 0 ? static_cast<int>(value / maximum * 100.0f) : 0;
+    return maximum > 0 ? VClampedInt(value / maximum * 100.0f, -100000, 100000) : 0;
 }
 
 } // namespace

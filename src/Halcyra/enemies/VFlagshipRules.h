@@ -26,8 +26,10 @@
 //                           ("game_interface", "planet_hit", "10")
 //   damaged, every 1.5 s    ("d_exp", "pos", "1,x,y,z,0,0,1") at a hull point
 //   hit points run out      ("game_interface", "message", "4"), "small_message" "1" for
-//                           a ship with a named sound, ("sound_casher", "flagship_exp")
-//   every 0.15 s dying      ("d_exp", "pos", "1,x,y,z,ux,uy,uz"), ("space_camera", "hit")
+//                           a ship with an engine sound, ("sound_casher", "flagship_exp")
+//   every 0.15 s dying      ("d_exp", "pos", "1,x,y,z,ux,uy,uz") keep 0 only (the pool of
+//                           kind 1 has no room for a second copy: explosions/README.md),
+//                           ("space_camera", "hit")
 //   after 1.5 s             "flagship_exp" again, ("game_interface", "score", "375"),
 //                           ("bonus", "new"), ("mission", "flagship", wave) unless -1
 #pragma once

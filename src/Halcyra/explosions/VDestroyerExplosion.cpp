@@ -110,7 +110,9 @@ Status CVCapitalExplosion::load(CVModelLibrary& models) {
             status = models.clone_with(style_.clouds, {"particles"}, cloud.model);
             if (Failed(status))
                 return status;
-            cloud.emitter = VFindEmitter(*cloud.model, "particles");
+            cloud.emitter = VRequireEmitter(*cloud.model, style_.clouds, "particles");
+            if (!cloud.emitter)
+                return E_FAIL;
             if (style_.clouds_fly) {
                 cloud.speed = 40.0f + 0.1f * static_cast<float>(VRand() % 200);
                 float x = static_cast<float>(VRand() % 10 - 5);

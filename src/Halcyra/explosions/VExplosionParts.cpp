@@ -12,6 +12,16 @@ CVParticleEmitter* VFindEmitter(const CVGameObject& model, std::string_view name
     return dynamic_cast<CVParticleEmitter*>(VFindDrawable(model, name));
 }
 
+CVParticleEmitter* VRequireEmitter(const CVGameObject& model, std::string_view file,
+                                   std::string_view name) {
+    CVParticleEmitter* emitter = VFindEmitter(model, name);
+    if (!emitter)
+        VTrace("explosions: part \"%.*s\" of \"%.*s\" is no particle system\n",
+               static_cast<int>(name.size()), name.data(), static_cast<int>(file.size()),
+               file.data());
+    return emitter;
+}
+
 CVSprite* VFindSprite(const CVGameObject& model, std::string_view name) {
     return dynamic_cast<CVSprite*>(VFindDrawable(model, name));
 }

@@ -1,9 +1,9 @@
 // Building blocks of the explosions: small helpers to show, place and restart
 // the parts they clone from a model library (Halcyra/kit/VModelLibrary.h).
 //
-// The helpers work on parts found by name; a part a descriptor lacks is
-// reported by the loader (the explosion's load fails), so at run time a null
-// part is simply skipped.
+// The helpers work on parts found by name; a part a descriptor lacks, or one
+// of the wrong kind where the explosion relies on it (VRequireEmitter), makes
+// the explosion's load fail, so at run time a null part is simply skipped.
 #pragma once
 
 #include "Halcyra/kit/VModelLibrary.h"
@@ -21,6 +21,11 @@ class CVSprite;
 
 // Parts by name (null when missing or of another type).
 CVParticleEmitter* VFindEmitter(const CVGameObject& model, std::string_view name);
+// The emitter an explosion cannot do without: null, traced with the
+// descriptor's name, when the part is missing or no particle system (the
+// explosion's load then fails).
+CVParticleEmitter* VRequireEmitter(const CVGameObject& model, std::string_view file,
+                                   std::string_view name);
 CVSprite* VFindSprite(const CVGameObject& model, std::string_view name);
 CVAnimEffect* VFindAnim(const CVGameObject& model, std::string_view name);
 // The fade material of a part: the movingtex material whose alpha the game drives.

@@ -108,15 +108,16 @@ Status CVFighterExplosion::load(CVModelLibrary& models, const CVDebrisSounds* so
             status = models.clone_with("exp_particles.adf", {"particles"}, cloud.model);
             if (Failed(status))
                 return status;
-            cloud.emitter = VFindEmitter(*cloud.model, "particles");
+            cloud.emitter = VRequireEmitter(*cloud.model, "exp_particles.adf", "particles");
+            if (!cloud.emitter)
+                return E_FAIL;
             cloud.speed = 10.0f + 0.1f * static_cast<float>(VRand() % 100);
             float x = static_cast<float>(VRand() % 10 - 5);
             float y = static_cast<float>(VRand() % 10 - 5);
             float z = static_cast<float>(VRand() % 10 - 5);
             cloud.direction = VNormalized({x, y, z});
         }
-        cloud_direction_ =
-            clouds_[0].emitter ? clouds_[0].emitter->params().emitdir : D3DXVECTOR3(0, 0, 0.5f);
+        cloud_direction_ = clouds_[0].emitter->params().emitdir;
         status = models.clone_with("fire6.adf", {"surf"}, fire_ball_);
         if (Failed(status))
             return status;
@@ -144,7 +145,9 @@ Status CVFighterExplosion::load_gibs(CVModelLibrary& models) {
     Status status = models.clone_with("exp_sparks.adf", {"particles"}, sparks_);
     if (Failed(status))
         return status;
-    spark_emitter_ = VFindEmitter(*sparks_, "particles");
+    spark_emitter_ = VRequireEmitter(*sparks_, "exp_sparks.adf", "particles");
+    if (!spark_emitter_)
+        return E_FAIL;
     spark_emitter_->set_drag(true, kSparkDrag);
     for (auto& arc : arcs_) {
         status = models.clone_with("lightning.adf", {"autosprite0"}, arc);
@@ -198,10 +201,15 @@ Status CVFighterExplosion::load_gibs(CVModelLibrary& models) {
         gib.blast_anim = VFindAnim(*gib.blast, "sprite0");
         if (gib.blast_anim)
             gib.blast_anim->play_once = true;
-        gib.spark_emitter = VFindEmitter(*gib.sparks, "particles");
-        for (int k = 0; k < 3; ++k)
-            gib.trail_emitters[static_cast<std::size_t>(k)] =
-                VFindEmitter(*gib.trail, Numbered("particles%d", k));
+        gib.spark_emitter = VRequireEmitter(*gib.sparks, "iskry.adf", "particles");
+        if (!gib.spark_emitter)
+            return E_FAIL;
+        for (int k = 0; k < 3; ++k) {
+            CVParticleEmitter*& trail = gib.trail_emitters[static_cast<std::size_t>(k)];
+            trail = VRequireEmitter(*gib.trail, "exp_smoke2.adf", Numbered("particles%d", k));
+            if (!trail)
+                return E_FAIL;
+        }
         gib.model->set_active(false);
         gib.blast->set_active(false);
         gib.sparks->set_active(false);

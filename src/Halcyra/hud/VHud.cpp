@@ -96,6 +96,13 @@ void CVHud::find_elements() {
         rocket_pips_[i] = find(Name("r_upgr_%d", k + 1));
         rocket_zoom_pips_[i] = find(Name("r_upgr_z%d", k + 1));
     }
+    const float cx = static_cast<float>(g_settings.screen_width / 2);
+    const float cy = static_cast<float>(g_settings.screen_height / 2);
+    under_cross_hair_.clear();
+    for (auto* pips : {&laser_zoom_pips_, &rocket_zoom_pips_})
+        for (CVWindow* pip : *pips)
+            if (pip)
+                under_cross_hair_.emplace_back(pip, D3DXVECTOR2(pip->x() - cx, pip->y() - cy));
     rate_ = find("rate");
     rate2_ = find("rate2");
     targeting_ = find("targeting");
@@ -163,7 +170,6 @@ void CVHud::reset_level() {
     aim_y_ = static_cast<float>(g_settings.screen_height / 2);
     zoomed_ = false;
     laser_level_ = rocket_level_ = 0;
-    bonus_indicator_timer_ = 0;
     life_timer_ = planet_timer_ = -0.1f;
     blink_ = burn_timer_ = 0;
     release_alarm_lights();
@@ -254,9 +260,9 @@ Status CVHud::update(float dt) {
         blink_ = 0;
     if (lock_handle_ == 0 && targ2_ && targ2_->visible())
         update_ring(targ2_, ring2_report_, ring2_x_, ring2_y_, ring2_report_ ? -3.0f : -1.0f);
+    place_cross_hairs();
     update_dials();
     update_gauges();
-    update_indicator_timers(dt);
     if (const CVMailbox* keys = g_commands.mailbox("keyboard"))
         for (const CVCommand& key : *keys)
             if (key.command == "go" && key.arguments == "1" && !lost_ && !ends_level(big_))

@@ -44,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CVSound;
@@ -55,7 +56,6 @@ public:
     static constexpr int kMarkerSets = 15;
     static constexpr float kBigBannerTime = 3.0f;
     static constexpr float kSmallBannerTime = 2.0f;
-    static constexpr float kBonusIndicatorTime = 20.0f;
     static constexpr float kArrowRadius = 281.0f;
 
     CVHud();
@@ -155,8 +155,9 @@ private:
     void on_dial(Dial& dial, std::string_view share);
     void update_dials();
     void update_gauges();
-    void update_indicator_timers(float dt);
     void apply_zoom_indicators();
+    // The cross-hairs on the aiming point, the zoomed view's level pips under them.
+    void place_cross_hairs();
     // Both halves and the message sit 100 (big) or 50 (small) x the vertical
     // interface scale above the centre line.
     void start_banner(Banner& banner, int index);
@@ -176,6 +177,9 @@ private:
     std::array<std::array<CVWindow*, 8>, 3> lit_{}, dark_{}; // life, planet, field energy
     CVWindow *laser1_ = nullptr, *laser2_ = nullptr, *rocket1_ = nullptr, *rocket2_ = nullptr;
     std::array<CVWindow*, 5> laser_pips_{}, laser_zoom_pips_{}, rocket_pips_{}, rocket_zoom_pips_{};
+    // Elements that keep their place in the layout relative to the aiming
+    // point: the offset of their corner from the screen centre.
+    std::vector<std::pair<CVWindow*, D3DXVECTOR2>> under_cross_hair_;
     CVWindow *rate_ = nullptr, *rate2_ = nullptr, *targeting_ = nullptr;
     std::array<CVWindow*, 4> bonus_indicators_{}; // repair, lifeup, lifedown, forceup
     CVTextBox* score_text_ = nullptr;
@@ -194,7 +198,6 @@ private:
     float aim_x_ = 0, aim_y_ = 0;
     bool zoomed_ = false;
     int laser_level_ = 0, rocket_level_ = 0; // 1 .. 5, 0 none announced
-    float bonus_indicator_timer_ = 0;
     float life_timer_ = -0.1f, planet_timer_ = -0.1f, blink_ = 0;
     float burn_timer_ = 0;
     std::array<CVLightSlot, 2> alarm_lights_;

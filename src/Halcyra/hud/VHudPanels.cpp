@@ -7,6 +7,7 @@
 #include "Halcyra/kit/VMessageFields.h"
 
 #include "Velox/audio/VSound.h"
+#include "Velox/core/VClamp.h"
 #include "Velox/core/VCommand.h"
 #include "Velox/core/VFrameClock.h"
 #include "Velox/core/VSettings.h"
@@ -61,9 +62,10 @@ void Centre(CVWindow* element, float x, float y) {
         element->set_position(x - element->width() / 2, y - element->height() / 2);
 }
 
+// ceil(share x segments), clamped to 0 .. segments before it becomes an int
+// (a share from a message may be huge).
 int Lit(float share, int segments) {
-    return std::clamp(static_cast<int>(std::ceil(share * static_cast<float>(segments))), 0,
-                      segments);
+    return VClampedInt(std::ceil(share * static_cast<float>(segments)), 0, segments);
 }
 
 } // namespace
@@ -104,8 +106,15 @@ void CVHud::apply_zoom_indicators() {
     }
 }
 
-// One of the four bonus indicators at a time, shown for the 20 s of the
-// bonus's effect entry.
+void CVHud::place_cross_hairs() {
+    Centre(target_, aim_x_, aim_y_);
+    Centre(target2x_, aim_x_, aim_y_);
+    for (const auto& [element, offset] : under_cross_hair_)
+        element->set_position(aim_x_ + offset.x, aim_y_ + offset.y);
+}
+
+// One of the four bonus indicators at a time: the last one taken stays shown
+// until another is taken or the level ends.
 void CVHud::on_bonus_active(const CVCommand& message) {
     static constexpr const char* kNames[4] = {"repair", "lifeup", "lifedown", "forceup"};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -113,17 +122,7 @@ void CVHud::on_bonus_active(const CVCommand& message) {
             continue;
         for (std::size_t j = 0; j < 4; ++j)
             Show(bonus_indicators_[j], j == i);
-        bonus_indicator_timer_ = kBonusIndicatorTime;
     }
-}
-
-void CVHud::update_indicator_timers(float dt) {
-    if (bonus_indicator_timer_ <= 0)
-        return;
-    bonus_indicator_timer_ -= dt;
-    if (bonus_indicator_timer_ <= 0)
-        for (CVWindow* indicator : bonus_indicators_)
-            Show(indicator, false);
 }
 
 // --- dials

@@ -46,6 +46,10 @@ Status CVModelLibrary::clone_with(std::string_view file,
     return S_OK;
 }
 
+void CVModelLibrary::add(std::string_view file, std::unique_ptr<CVGameObject> model) {
+    templates_.insert_or_assign(std::string(file), std::move(model));
+}
+
 CVModelLibraryScope::CVModelLibraryScope(CVModelLibrary& library) : previous_(g_current_library) {
     g_current_library = &library;
 }

@@ -31,6 +31,9 @@ public:
     // As clone(), and the named parts must exist (E_NOTFOUND, traced, otherwise).
     Status clone_with(std::string_view file, std::initializer_list<std::string_view> parts,
                       std::unique_ptr<CVGameObject>& out);
+    // Makes `model` the template of `file`, in place of the file's own (a model
+    // built in memory: tests hand in broken ones).
+    void add(std::string_view file, std::unique_ptr<CVGameObject> model);
 
 private:
     const char* module_;

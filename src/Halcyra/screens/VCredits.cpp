@@ -24,7 +24,10 @@ CVCredits::CVCredits(std::string records_path)
     : CVScreen("credits.int", "VCredits", true, -0.99f), records_(std::move(records_path)) {}
 
 void CVCredits::init_screen() {
+    // A missing or damaged file is rewritten at once; a table that could not
+    // be written is tried again later (sync_levels_open).
     records_.load(g_settings.levels_open);
+    retry_wait_ = kRetryDelay;
     g_settings.levels_open = records_.levels_open();
     fill_display();
     if (!records_.table().empty())
@@ -54,11 +57,20 @@ void CVCredits::fill_display() {
 
 Status CVCredits::save_records() {
     records_.set_levels_open(g_settings.levels_open);
-    return records_.save();
+    const Status status = records_.save();
+    retry_wait_ = kRetryDelay;
+    return status;
 }
 
-void CVCredits::sync_levels_open() {
-    if (g_settings.levels_open != records_.levels_open())
+void CVCredits::sync_levels_open(float dt) {
+    if (g_settings.levels_open != records_.levels_open()) {
+        save_records();
+        return;
+    }
+    if (records_.on_disk())
+        return;
+    retry_wait_ -= dt;
+    if (retry_wait_ <= 0)
         save_records();
 }
 

@@ -15,7 +15,9 @@
 //
 // The records file is written whenever the table changes (a record added, a
 // name entered) and whenever levels open changes (sync_levels_open(), which
-// the screen flow runs every frame).
+// the screen flow runs every frame). A save that fails (or the default table
+// that could not be written at start) is tried again by sync_levels_open()
+// every kRetryDelay seconds until one succeeds.
 //
 // Released "menu" -> ("change_interface", "main_menu", pos): the screen always
 // leaves to the main menu.
@@ -30,6 +32,7 @@
 class CVCredits : public CVScreen {
 public:
     static constexpr std::size_t kNameLength = 16;
+    static constexpr float kRetryDelay = 5.0f;
 
     explicit CVCredits(std::string records_path = VRecordsPath());
 
@@ -41,8 +44,10 @@ public:
     // Whether a finished game's score enters the table.
     bool qualifies(std::int32_t score) const { return records_.qualifies(score); }
     Status save_records();
-    // Saves when the settings' levels open differs from the one last saved.
-    void sync_levels_open();
+    // Saves when the settings' levels open differs from the one last saved,
+    // or when the last save failed and `dt` (real seconds) has brought the
+    // next try due.
+    void sync_levels_open(float dt);
 
     const CVRecords& records() const { return records_; }
     int editing_row() const { return editing_row_; }
@@ -61,4 +66,5 @@ private:
     int editing_row_ = -1;
     std::string edited_name_;
     float blink_timer_ = 0;
+    float retry_wait_ = 0; // seconds until a failed save is tried again
 };

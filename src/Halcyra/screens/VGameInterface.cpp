@@ -189,7 +189,7 @@ Status CVGameInterface::update(float dt) {
 
     // Progress reaches the disk as soon as it is made (a won or lost level, the
     // pause screen's "yes"), not only with the next name entry.
-    credits_->sync_levels_open();
+    credits_->sync_levels_open(g_frame_time);
     if (!announced_ready_ && menus_ready()) {
         announced_ready_ = true;
         VTrace("screen flow: menus ready\n");

@@ -3,10 +3,21 @@
 #include "Velox/audio/VMusic.h"
 #include "Velox/audio/VSound.h"
 #include "Velox/core/VCommand.h"
+#include "Velox/core/VSettings.h"
+#include "Velox/files/VStrings.h"
+
+#include <utility>
 
 namespace {
 
-const char* const kBriefing[] = {"episode", "level", "text", "weapon", "task", "diff"};
+constexpr int kLevels = 16;
+constexpr const char* kDifficulties[4] = {"easy", "normal", "hard", "insane"};
+
+// The text of a key, or of `fallback` when the table lacks the key.
+std::string TextOr(const std::string& key, const char* fallback) {
+    const std::string& text = Text(key);
+    return text.empty() ? Text(fallback) : text;
+}
 
 bool HasMessage(const char* mailbox, const char* command = nullptr) {
     const CVMailbox* box = g_commands.mailbox(mailbox);
@@ -20,9 +31,33 @@ bool HasMessage(const char* mailbox, const char* command = nullptr) {
 
 } // namespace
 
+std::string VBriefingText(std::string_view box, int level, int difficulty) {
+    static constexpr std::pair<std::string_view, const char*> kKeys[] = {
+        {"episode", "episode"}, {"level", "mission"}, {"text", "brief"},
+        {"task", "task"},       {"weapon", "weapon"}, {"diff", nullptr}};
+    const bool known_level = level >= 0 && level < kLevels;
+    for (const auto& [name, prefix] : kKeys) {
+        if (box != name)
+            continue;
+        const std::string general = "brief_" + std::string(name);
+        if (!prefix) {
+            if (difficulty < 0 || difficulty > 3)
+                return Text(general);
+            return Text("diff") + ": " + Text(kDifficulties[difficulty]);
+        }
+        if (!known_level)
+            return Text(general);
+        return TextOr(prefix + std::to_string(level + 1), general.c_str());
+    }
+    return {};
+}
+
 CVLoading::CVLoading() : CVScreen("loading.int", "VLoading", false) {}
 
 void CVLoading::init_screen() {
+    for (std::size_t i = 0; i < kBriefingBoxes.size(); ++i)
+        if (CVTextBox* box = text_box(kBriefingBoxes[i]))
+            typing_[i] = box->typing();
     set_element_visible("continue", true);
     set_element_visible("exit", true);
     set_element_visible("loading", false);
@@ -46,12 +81,26 @@ void CVLoading::prepare(float volume) {
             over->set_volume(volume);
     set_state("hidden");
     show_only_loading();
+    show_briefing(g_settings.level, g_settings.difficulty);
     if (CVWindow* menu = element("menu")) {
         if (menu->textures().empty())
             menu->textures().push_back("init.tga");
         else
             menu->textures()[0] = "init.tga";
         VInterfaceServices().load_texture("init.tga");
+    }
+}
+
+// Each box gets the level's text and types it out from the first letter, as
+// the file has it (a "continue" before may have stopped the typing).
+void CVLoading::show_briefing(int level, int difficulty) {
+    for (std::size_t i = 0; i < kBriefingBoxes.size(); ++i) {
+        CVTextBox* box = text_box(kBriefingBoxes[i]);
+        if (!box)
+            continue;
+        box->set_text(VBriefingText(kBriefingBoxes[i], level, difficulty));
+        box->set_typing(typing_[i], box->typing_speed());
+        box->restart_typing();
     }
 }
 
@@ -66,7 +115,7 @@ void CVLoading::level_loaded() {
 
 void CVLoading::on_release(const std::string& element) {
     if (element == "continue") {
-        for (const char* name : kBriefing)
+        for (const char* name : kBriefingBoxes)
             if (CVTextBox* box = text_box(name))
                 box->set_typing(false, box->typing_speed());
         set_state("hidden");

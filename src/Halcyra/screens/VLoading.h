@@ -1,6 +1,8 @@
 // The loading screen with the briefing ("loading.int", switching name
 // "loading"). The briefing text boxes ("episode", "level", "text", "weapon",
-// "task", "diff") take their texts and typing from the file.
+// "task", "diff") take their look and typing from the file; prepare() fills
+// them with the briefing of the chosen level (VBriefingText) and types them
+// out anew.
 //
 // With the screen flow: when the flow switches here it prepares the screen
 // (prepare(): no cursor, only "loading" shown), loads the level once the fade
@@ -18,12 +20,27 @@
 
 #include "Halcyra/screens/VScreen.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+
+// The text of a briefing box for a level (0-based, as the settings record
+// keeps it) and a difficulty (0 .. 3): "episode" the strings-table entry
+// "episode<n>", "level" "mission<n>", "text" "brief<n>", "task" "task<n>",
+// "weapon" "weapon<n>" (n = level + 1), "diff" "<diff>: <name of the
+// difficulty>". A level out of 0 .. 15 gives the general briefing of the
+// file ("brief_episode" ...), as does a key the table lacks.
+std::string VBriefingText(std::string_view box, int level, int difficulty);
+
 class CVLoading : public CVScreen {
 public:
+    static constexpr std::array<const char*, 6> kBriefingBoxes = {"episode", "level", "text",
+                                                                  "weapon",  "task",  "diff"};
     CVLoading();
 
-    // The screen as the flow shows it before the level is loaded; the buttons'
-    // "click" and "over" sounds get `volume`.
+    // The screen as the flow shows it before the level is loaded, with the
+    // briefing of the settings' level and difficulty; the buttons' "click" and
+    // "over" sounds get `volume`.
     void prepare(float volume);
     void level_loaded();
     // "press" is up: the next key or click starts the level.
@@ -36,6 +53,9 @@ protected:
 
 private:
     void show_only_loading();
+    void show_briefing(int level, int difficulty);
+
+    std::array<bool, kBriefingBoxes.size()> typing_{}; // as the file sets each box
 
     bool waiting_for_key_ =
         false; // "press" is shown (kept apart from the element, which may be missing)

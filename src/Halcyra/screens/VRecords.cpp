@@ -102,6 +102,7 @@ Status CVRecords::load(std::int32_t levels_open) {
             table_ = std::move(content.records);
             levels_open_ = content.levels_open;
             sort_and_cut();
+            on_disk_ = true;
             return S_OK;
         }
         VTrace("records: %s is damaged after %d bytes; %d whole records kept\n", path_.c_str(),
@@ -110,8 +111,7 @@ Status CVRecords::load(std::int32_t levels_open) {
         VTrace("records: no %s, writing the default table\n", path_.c_str());
         table_ = DefaultTable();
         levels_open_ = kDefaultLevelsOpen;
-        save();
-        return S_OK;
+        return save(); // a table that is not on disk yet is no success
     } else {
         VTrace("records: can't read %s\n", path_.c_str());
     }
@@ -129,7 +129,7 @@ Status CVRecords::load(std::int32_t levels_open) {
     return E_FAIL;
 }
 
-Status CVRecords::save() const {
+Status CVRecords::save() {
     CVFileWriter writer(path_, true);
     writer.write_int(levels_open_);
     std::size_t count = std::min(table_.size(), kTableSize);
@@ -138,6 +138,7 @@ Status CVRecords::save() const {
         writer.write_int(table_[i].score);
     }
     Status status = writer.save();
+    on_disk_ = Succeeded(status);
     if (Failed(status))
         VTrace("records: can't save %s\n", path_.c_str());
     return status;

@@ -59,10 +59,14 @@ public:
     // Reads the file as the header comment says and rewrites it when it was
     // missing or damaged. `levels_open` is kept when the file gives none. The
     // table is usable whatever happened; the status says whether the file
-    // read cleanly (missing, damaged and unwritable files are traced).
+    // read cleanly, or, for a missing one, whether the default table could be
+    // written in its place (missing, damaged and unwritable files are traced).
     Status load(std::int32_t levels_open);
     // Writes levels open and the first ten records.
-    Status save() const;
+    Status save();
+    // What the table holds is on disk: the file read cleanly or the last
+    // write succeeded.
+    bool on_disk() const { return on_disk_; }
 
     // Appends a record, sorts and cuts the table to ten.
     void insert(std::string name, std::int32_t score);
@@ -88,4 +92,5 @@ private:
     std::string path_;
     std::vector<CVRecord> table_;
     std::int32_t levels_open_ = kDefaultLevelsOpen;
+    bool on_disk_ = false;
 };

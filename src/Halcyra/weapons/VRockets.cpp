@@ -124,10 +124,8 @@ Status CVRockets::start() {
         status = LoadObject(files.smoke[k], smoke[static_cast<std::size_t>(k)]);
     if (Failed(status))
         return status;
-    auto* flame_strip = dynamic_cast<CVAutoSprite*>(flame->find_component("autosprite0"));
-    if (!flame_strip)
+    if (!dynamic_cast<CVAutoSprite*>(flame->find_component("autosprite0")))
         return E_FAIL;
-    flame_width_ = flame_strip->width;
     for (int k = 0; k < 2 && with_smoke; ++k) {
         auto& components = smoke[static_cast<std::size_t>(k)]->components();
         auto* emitter =
@@ -136,6 +134,7 @@ Status CVRockets::start() {
             return E_FAIL;
         const D3DXVECTOR3 direction = emitter->params().emitdir;
         smoke_speed_[static_cast<std::size_t>(k)] = D3DXVec3Length(&direction);
+        smoke_scale_[static_cast<std::size_t>(k)] = emitter->params().scale;
     }
 
     std::vector<Rocket> pool(static_cast<std::size_t>(files.count));
@@ -144,7 +143,6 @@ Status CVRockets::start() {
         r.model->set_active(false);
         r.flame = flame->clone();
         r.flame->set_active(false);
-        r.flame_strip = static_cast<CVAutoSprite*>(r.flame->find_component("autosprite0"));
         for (int k = 0; k < 2 && with_smoke; ++k) {
             auto& slot = r.smoke[static_cast<std::size_t>(k)];
             slot = smoke[static_cast<std::size_t>(k)]->clone();
@@ -286,9 +284,6 @@ void CVRockets::place(Rocket& r) {
     const D3DXMATRIX world = r.frame.world(r.position, 1.0f);
     r.model->set_world_matrix(world);
     r.flame->set_world_matrix(world);
-    if (!g_settings.no_ve) // the flame flickers
-        r.flame_strip->width =
-            flame_width_ * (0.9f - static_cast<float>(VRand() % 30) * 0.01f) / 0.9f;
     D3DXMATRIX at;
     const D3DXVECTOR3 n = nozzle(r);
     D3DXMatrixTranslation(&at, n.x, n.y, n.z);
@@ -297,6 +292,11 @@ void CVRockets::place(Rocket& r) {
             continue;
         r.smoke[k]->set_world_matrix(at);
         r.emitters[k]->set_emit_direction(-r.frame.forward * smoke_speed_[k]);
+        // The puffs' size jitters: (0.9 - (rand() % 30) x 0.01) of the
+        // descriptor's size taken as 0.9, so 68 .. 100 % of it.
+        if (!g_settings.no_ve)
+            r.emitters[k]->set_scale(smoke_scale_[k] *
+                                     (0.9f - static_cast<float>(VRand() % 30) * 0.01f) / 0.9f);
     }
 }
 
@@ -443,4 +443,11 @@ int CVRockets::smoke_particles(int i) const {
         if (emitter)
             count += emitter->live_count();
     return count;
+}
+
+float CVRockets::smoke_size(int i) const {
+    if (i < 0 || i >= capacity())
+        return 0;
+    const CVParticleEmitter* emitter = rockets_[static_cast<std::size_t>(i)].emitters[0];
+    return emitter ? emitter->params().scale : 0;
 }

@@ -84,13 +84,14 @@ public:
     int rockets_live() const;
     int trail_points(int i) const;
     int smoke_particles(int i) const;
+    // The size rocket i's first smoke emitter gives its next puff (0 without smoke).
+    float smoke_size(int i) const;
     const CVBlasts& blasts() const { return blasts_; }
 
 private:
     struct Rocket {
         std::unique_ptr<CVGameObject> model;
         std::unique_ptr<CVGameObject> flame;
-        CVAutoSprite* flame_strip = nullptr;
         std::array<std::unique_ptr<CVGameObject>, 2> smoke;
         std::array<CVParticleEmitter*, 2> emitters{};
         std::unique_ptr<CVGameObject> trail_holder;
@@ -122,8 +123,8 @@ private:
     VHandle target_ = 0;
     int sent_at_target_ = 0;
     float nozzle_offset_ = -0.6f; // model units along +z
-    float flame_width_ = 0.45f;
     std::array<float, 2> smoke_speed_{};
+    std::array<float, 2> smoke_scale_{}; // the puffs' size as the descriptors give it
     std::vector<Rocket> rockets_;
     CVBlasts blasts_;
 

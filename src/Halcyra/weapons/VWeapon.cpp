@@ -129,23 +129,20 @@ Status CVWeapon::load_guns(std::string_view gun_file, std::string_view shield_fi
     muzzle_length_ = muzzle_point.z;
     slide_span_ = std::max(VLength(guns_[0].stowed - guns_[0].firing), 0.001f);
 
+    // The gun's parts "shield" (the damaged gun's flash) and "burn" (the
+    // muzzle's glow) give way to those of their own descriptors: the flash
+    // shell and the flame.
     std::unique_ptr<CVGameObject> gun;
     Status status = LoadObject(gun_file, gun);
     if (Failed(status))
         return status;
-    if (!gun->find_component("shield")) {
-        status = VAddComponentFromFile(*gun, shield_file, "shield", "shield");
-        if (Failed(status))
-            return status;
-    }
+    status = VReplaceComponentFromFile(gun, shield_file, "shield", "shield");
+    if (Failed(status))
+        return status;
     if (!burn_file.empty()) {
-        // The gun's own glow disc keeps the name "burn"; the flame joins it.
-        std::unique_ptr<CVGameObject> burn;
-        status = LoadObject(burn_file, burn);
+        status = VReplaceComponentFromFile(gun, burn_file, "burn", "burn");
         if (Failed(status))
             return status;
-        if (CVComponent* flame = burn->find_component("burn"))
-            gun->attach_component(flame->clone());
     }
     for (Gun& slot : guns_) {
         slot.model = gun->clone();

@@ -138,7 +138,8 @@ protected:
     virtual Status update_weapon(float dt) = 0;
 
     // Gun models and mounts. `gun_file` with its part "shield" taken from
-    // `shield_file` and, when given, an emitter "burn" from `burn_file`;
+    // `shield_file` and, when given, its part "burn" from `burn_file` (the
+    // flame in place of the model's glow disc);
     // `mount` names the places of the gear table ("gun" or "tube"), `muzzle`
     // the gear point of the muzzle in model units.
     Status load_guns(std::string_view gun_file, std::string_view shield_file,

@@ -3,10 +3,11 @@
 // follows the first one: the camera sits behind and above it and looks past
 // it along its nose (a fighter's model faces -X, its up is +Y).
 //
-// This is the enemies' seam: their module fills VCreateDemoFighters() in
-// (eight fighters of random kind 0 .. 7 at random positions, each axis a whole
-// number in [-50, 49], active, flying about). Until then it makes none, and
-// the menu camera turns slowly about the origin instead.
+// This is the enemies' seam: VCreateDemoFighters() returns the enemies'
+// VLaunchDemoFighters() (enemies/VDemoFighters.h): eight fighters of random
+// kind 0 .. 7 at random positions, each axis a whole number in [-50, 49],
+// active, flying their dogfight. When one of them fails to load it returns
+// none (traced), and the menu camera then flies without them.
 #pragma once
 
 #include "Velox/scene/VGameObject.h"

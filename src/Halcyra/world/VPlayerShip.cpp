@@ -8,12 +8,11 @@
 // kind (field 0: kinds 0 and 1, field 1: kind 2, field 2: every kind): a beam's
 // ray is then moved to start 4.5 units short of the origin, 6 units long, and a
 // hit of the ship's hull is answered with "reverse_fire<k>" (permanent field:
-// the shot turns back, "field.wav" sounds where it hit) or "cease_fire<k>" at
-// 0.65 x the hit point. Otherwise a hit shakes the ship, and a hurting shot more
-// than 0.1 s after the last damaging hit flashes the cockpit shield, damages a
-// gun (1 in 100) or costs life ("enemy_hit" with its damage), is answered with
-// "cease_fire<k>" and throws sparks. Shake probes of explosions and debris only
-// shake the ship.
+// the shot turns back, "field.wav" loops where it hit until the field goes
+// down) or "cease_fire<k>" at 0.65 x the hit point. Otherwise a hit shakes the ship, and a hurting
+// shot more than 0.1 s after the last damaging hit flashes the cockpit shield, damages a gun (1 in
+// 100) or costs life ("enemy_hit" with its damage), is answered with "cease_fire<k>" and throws
+// sparks. Shake probes of explosions and debris only shake the ship.
 #include "Halcyra/world/VSpaceCamera.h"
 
 #include "Halcyra/kit/VMessageFields.h"
@@ -205,6 +204,18 @@ void CVSpaceCamera::switch_permanent_field(bool on) {
         permanent_.loop->play(true);
     } else {
         permanent_.loop->stop();
+        if (field_hit_sound_ && field_hit_sound_->is_playing())
+            field_hit_sound_->stop();
+    }
+}
+
+void CVSpaceCamera::sound_turned_back(const D3DXVECTOR3& point) {
+    if (!field_hit_sound_)
+        return;
+    g_audio.set_sound_position(field_hit_sound_, point, D3DXVECTOR3());
+    if (!field_hit_sound_->is_playing()) {
+        field_hit_sound_->rewind();
+        field_hit_sound_->play(true);
     }
 }
 
@@ -339,11 +350,7 @@ void CVSpaceCamera::handle_enemy_shot(const CVEnemyShot& shot) {
         time_since_hit_ = 0;
         if (permanent_on_) {
             VSendShotStop(shot, true, hit.point);
-            if (field_hit_sound_) {
-                g_audio.set_sound_position(field_hit_sound_, hit.point, D3DXVECTOR3());
-                field_hit_sound_->rewind();
-                field_hit_sound_->play(false);
-            }
+            sound_turned_back(hit.point);
         } else {
             VSendShotStop(shot, false, hit.point * kReplyPoint);
         }

@@ -86,6 +86,8 @@ public:
     const D3DXVECTOR3& drawn_look_at() const { return drawn_look_at_; }
     float energy() const { return energy_; }
     bool permanent_field() const { return permanent_on_; }
+    // "field.wav", the sound of shots the permanent field turns back.
+    const CVSound* turned_back_sound() const { return field_hit_sound_; }
     bool field_on(int k) const { return fields_[static_cast<std::size_t>(k)].on; }
     float field_elapsed(int k) const { return fields_[static_cast<std::size_t>(k)].elapsed; }
     float time_since_hit() const { return time_since_hit_; }
@@ -148,6 +150,9 @@ private:
 
     void switch_field_on(int k);
     void switch_permanent_field(bool on);
+    // "field.wav" loops where the permanent field last turned a shot back,
+    // until the field goes down.
+    void sound_turned_back(const D3DXVECTOR3& point);
     void flash_shields();
     void start_hit_shake(const D3DXVECTOR3& direction);
     void emit_sparks(const D3DXVECTOR3& point, const D3DXVECTOR3& direction);

@@ -14,16 +14,18 @@
 
 namespace {
 
-// Reports the mixer's pending error in the engine's error format.
-Status CheckMixer(int line) {
-    ALenum error = alGetError();
-    if (error == AL_NO_ERROR)
+// The mixer's error state is one per context and the music's feeder thread
+// calls the mixer too (VMusic.cpp): an error read here may be the feeder's.
+// So a sound judges its own calls by what they leave (a buffer that exists
+// and holds the data, a voice that plays), and a call that did not take is
+// traced as refused.
+Status Refused(bool took, int line, const char* what) {
+    if (took)
         return S_OK;
-    const char* name = alGetString(error);
-    VTraceError(__FILE__, line, name ? name : "AL error", "the mixer refused the call");
+    VTraceError(__FILE__, line, what, "the mixer refused the call");
     return E_FAIL;
 }
-#define CHECK_MIXER() CheckMixer(__LINE__)
+#define REFUSED(took, what) Refused(took, __LINE__, what)
 
 // The mixer format of a WAVE format, or 0 when the mixer cannot play it.
 ALenum MixerFormat(const CVWaveFormat& format) {
@@ -107,18 +109,18 @@ CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
         return;
     }
 
-    alGetError();
     ALuint buffer = 0, source = 0;
     alGenBuffers(1, &buffer);
-    if (Failed(CHECK_MIXER()))
+    if (Failed(REFUSED(buffer != 0 && alIsBuffer(buffer), "alGenBuffers")))
         return;
     alBufferData(buffer, format, wave.samples.data(), static_cast<ALsizei>(wave.samples.size()),
                  static_cast<ALsizei>(wave.format.samples_per_sec));
-    if (Succeeded(CHECK_MIXER()))
+    ALint size = 0;
+    alGetBufferi(buffer, AL_SIZE, &size);
+    if (Succeeded(REFUSED(size > 0, "alBufferData")))
         alGenSources(1, &source);
-    if (Failed(CHECK_MIXER()) || source == 0) {
-        alDeleteBuffers(1, &buffer);
-        alGetError();
+    if (size <= 0 || Failed(REFUSED(source != 0 && alIsSource(source), "alGenSources"))) {
+        alDeleteBuffers(1, &buffer); // nothing is kept of a sound that failed
         return;
     }
     buffer_ = buffer;
@@ -137,7 +139,6 @@ CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
         alSource3f(source_, AL_POSITION, 0, 0, 0);
         alSourcef(source_, AL_ROLLOFF_FACTOR, 0.0f);
     }
-    CHECK_MIXER();
     set_volume(g_settings.sound_volume);
 }
 
@@ -158,14 +159,11 @@ Status CVSound::play(bool loop) {
     double rate = std::trunc(double(base_frequency_) * double(g_last_time_scale));
     frequency_ = rate > 0 ? static_cast<std::uint32_t>(rate) : 0;
     float pitch = frequency_ ? static_cast<float>(double(frequency_) / base_frequency_) : 1.0f;
-    alGetError();
     alSourcef(source_, AL_PITCH, pitch);
-    if (Status status = CHECK_MIXER(); Failed(status))
-        return status;
     alSourcei(source_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     if (!is_playing())
         alSourcePlay(source_); // a playing sound just goes on
-    return CHECK_MIXER();
+    return REFUSED(is_playing(), "alSourcePlay");
 }
 
 Status CVSound::stop() {
@@ -175,7 +173,7 @@ Status CVSound::stop() {
     alGetSourcei(source_, AL_SOURCE_STATE, &state);
     if (state == AL_PLAYING)
         alSourcePause(source_); // keeps the position for the next play
-    return CHECK_MIXER();
+    return REFUSED(!is_playing(), "alSourcePause");
 }
 
 Status CVSound::rewind() {
@@ -185,7 +183,7 @@ Status CVSound::rewind() {
         alSourcei(source_, AL_SAMPLE_OFFSET, 0);
     else
         alSourceRewind(source_);
-    return CHECK_MIXER();
+    return S_OK; // a valid voice always takes it
 }
 
 bool CVSound::is_playing() const {
@@ -200,9 +198,11 @@ Status CVSound::set_volume(float volume) {
     if (!source_)
         return S_FALSE;
     attenuation_ = VVolumeToAttenuation(volume);
-    alGetError();
-    alSourcef(source_, AL_GAIN, VAttenuationToGain(attenuation_));
-    return CHECK_MIXER();
+    const float gain = VAttenuationToGain(attenuation_);
+    alSourcef(source_, AL_GAIN, gain);
+    float now = -1;
+    alGetSourcef(source_, AL_GAIN, &now);
+    return REFUSED(now == gain, "alSourcef gain");
 }
 
 Status CVSound::set_position(const D3DXVECTOR3& position, const D3DXVECTOR3& velocity) {
@@ -212,7 +212,7 @@ Status CVSound::set_position(const D3DXVECTOR3& position, const D3DXVECTOR3& vel
     // The game's world is left-handed, the mixer's right-handed: mirror z.
     alSource3f(source_, AL_POSITION, position.x, position.y, -position.z);
     alSource3f(source_, AL_VELOCITY, velocity.x, velocity.y, -velocity.z);
-    return CHECK_MIXER();
+    return S_OK; // finite numbers on a valid voice always take
 }
 
 D3DXVECTOR3 CVSound::mixer_position() const {

@@ -168,7 +168,7 @@ std::string VConfigText(CVConfigWrite mode) {
     return text;
 }
 
-void WriteConfig(std::string_view path, CVConfigWrite mode) {
+Status WriteConfig(std::string_view path, CVConfigWrite mode) {
     std::string text = VConfigText(mode);
-    VWriteFileAtomically(path, text.data(), text.size());
+    return VWriteFileAtomically(path, text.data(), text.size());
 }

@@ -23,7 +23,8 @@ enum class CVConfigWrite {
 Status ReadConfig(std::string_view path, CVConfigRead mode = CVConfigRead::Full);
 // Parses a configuration text already in memory.
 void VParseConfig(const void* data, std::size_t size, CVConfigRead mode = CVConfigRead::Full);
-// Writes g_settings; a file that cannot be written is skipped silently (traced).
-void WriteConfig(std::string_view path, CVConfigWrite mode = CVConfigWrite::Full);
+// Writes g_settings; a file that cannot be written is traced and the failure
+// returned (the settings stay as they are in memory).
+Status WriteConfig(std::string_view path, CVConfigWrite mode = CVConfigWrite::Full);
 // The text WriteConfig writes.
 std::string VConfigText(CVConfigWrite mode = CVConfigWrite::Full);

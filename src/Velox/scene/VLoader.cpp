@@ -264,6 +264,48 @@ Status LoadObject(std::string_view file, std::unique_ptr<CVGameObject>& out) {
                                  static_cast<std::size_t>(descriptor.size()), out);
 }
 
+namespace {
+
+// The clone of part `component` of the descriptor `file`, or null (traced).
+std::unique_ptr<CVComponent> PartOfFile(std::string_view file, std::string_view component,
+                                        Status& status) {
+    std::unique_ptr<CVGameObject> loaded;
+    status = LoadObject(file, loaded);
+    if (!loaded) {
+        status = Failed(status) ? status : E_FAIL;
+        VELOX_TRACE_ERROR(status);
+        return nullptr;
+    }
+    CVComponent* part = loaded->find_component(component);
+    if (!part) {
+        VTrace("%.*s: no part %.*s\n", static_cast<int>(file.size()), file.data(),
+               static_cast<int>(component.size()), component.data());
+        status = E_FAIL;
+        return nullptr;
+    }
+    status = S_OK;
+    return part->clone();
+}
+
+} // namespace
+
+Status VReplaceComponentFromFile(std::unique_ptr<CVGameObject>& object, std::string_view file,
+                                 std::string_view component, std::string_view name) {
+    Status status = S_OK;
+    std::unique_ptr<CVComponent> part = PartOfFile(file, component, status);
+    if (!part)
+        return status;
+    auto rebuilt = std::make_unique<CVGameObject>(object->name());
+    for (const CVComponent* own : object->components())
+        if (own->name() != name &&
+            Failed(status = rebuilt->add_component(own->clone(), own->name())))
+            return status;
+    if (Failed(status = rebuilt->add_component(std::move(part), name)))
+        return status;
+    object = std::move(rebuilt);
+    return S_OK;
+}
+
 Status VAddComponentFromFile(CVGameObject& object, std::string_view file,
                              std::string_view component, std::string_view name) {
     if (object.find_component(name))

@@ -31,3 +31,8 @@ Status VLoadObjectFromMemory(std::string_view file, const std::uint8_t* data, st
 // descriptor that does not load is traced and its failure returned.
 Status VAddComponentFromFile(CVGameObject& object, std::string_view file,
                              std::string_view component, std::string_view name);
+// As VAddComponentFromFile, in place of the object's own part `name` when it
+// has one: `object` becomes a new object of the same name with clones of its
+// other parts and the new one. It stays as it was when the part cannot be had.
+Status VReplaceComponentFromFile(std::unique_ptr<CVGameObject>& object, std::string_view file,
+                                 std::string_view component, std::string_view name);

@@ -122,6 +122,8 @@ public:
     void set_min_distance(float distance) { params_.mindist = distance; }
     // How far out along their emission direction particles start (the "radius" key).
     void set_radius(float radius) { params_.radius = radius; }
+    // The size new particles start at (the "scale" key); living ones keep theirs.
+    void set_scale(float scale) { params_.scale = scale; }
 
     const CVEmitterParams& params() const { return params_; }
     int live_count() const { return static_cast<int>(particles_.size()); }

@@ -134,6 +134,11 @@ void CVApplication::handle_event(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             activate(true);
             break;
+        case SDL_WINDOWEVENT_CLOSE:
+            // The close button: SDL sends a quit event only when no other window
+            // of the process exists, which a leftover one may prevent.
+            quit_ = true;
+            break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -178,8 +183,13 @@ Status CVApplication::frame() {
     SDL_Event event;
     if (take_window_event(event)) {
         handle_event(event);
-        if (quit_)
+        // Closing the window, or the SIGTERM a desktop sends at logout (SDL
+        // turns both into a quit event), leaves as the "exit" message does.
+        if (quit_) {
+            VTrace("quit in frame %lld\n", static_cast<long long>(frame_count_));
+            WriteConfig(VConfigFilePath());
             return E_FAIL;
+        }
     }
 
     if (g_commands.mailbox("exit")) {

@@ -257,9 +257,8 @@ Parts BoltGun() {
     CVGearXform muzzle = CVGearXform{}.rotated_x(kPi / 2);
     muzzle.move = {0, 0, 0.855f};
     burn.append(Disc(0, 0.06f, 12, false), muzzle);
-    Parts parts = {GearPart("gun", gun), GearPart("burn", burn)};
-    parts.push_back(GunShield(1.2f, 0.14f)[0]);
-    return parts;
+    // The damaged gun's flash shell is a model of its own (gun_sh*.a3d).
+    return {GearPart("gun", gun), GearPart("burn", burn)};
 }
 
 Parts BeamGun() {
@@ -282,9 +281,8 @@ Parts BeamGun() {
     muzzle.move = {0, 0, 0.8f};
     burn.append(Disc(0, 0.08f, 12, false), muzzle);
     burn.append(Quad(0.06f, 0.06f), CVGearXform{}.rotated_y(kPi / 2).moved({0, 0, 0.74f}));
-    Parts parts = {GearPart("gun", gun), GearPart("burn", burn)};
-    parts.push_back(GunShield(1.2f, 0.15f)[0]);
-    return parts;
+    // The damaged gun's flash shell is a model of its own (gun_sh*.a3d).
+    return {GearPart("gun", gun), GearPart("burn", burn)};
 }
 
 Parts RocketTube(bool heavy) {
@@ -313,9 +311,7 @@ Parts RocketTube(bool heavy) {
     gun.diffuse = heavy ? 0xFFFFD040u : 0xFFFFFFFFu;
     std::vector<CVProfilePoint> tip = {{0.3f, 0.045f}, {0.36f, 0.04f}, {0.42f, 0.0f}};
     gun.append(Revolve(tip, 10, 1, 1, 1, 2, false));
-    Parts parts = {GearPart("gun", gun)};
-    parts.push_back(GunShield(1.0f, 0.17f)[0]);
-    return parts;
+    return {GearPart("gun", gun)}; // the flash shell: gun_sh_rocket*.a3d
 }
 
 Parts PlayerRocket(bool heavy) {
