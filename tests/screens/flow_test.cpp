@@ -317,6 +317,9 @@ TEST_F(Flow, YesOnThePauseScreenRaisesLevelsOpenAndSavesIt) {
         EXPECT_EQ(g_settings.levels_open, c.expected);
         ASSERT_TRUE(Settle());
         EXPECT_EQ(flow_->current_name(), "main_menu");
+        // Back in the menus, no game is played any more (the pointer is free).
+        EXPECT_FALSE(g_settings.game_active);
+        EXPECT_FALSE(g_settings.paused);
         std::string text = ReadWholeFile(game_.records());
         std::vector<std::uint8_t> bytes(text.begin(), text.end());
         VUnscramble(bytes.data(), bytes.size());

@@ -564,6 +564,10 @@ void CVGameInterface::enter_or_leave(bool playing) {
         g_settings.game_active = false;
     } else {
         // The game is over: the high scores when the score enters the table.
+        // The pause screen's "yes" resumed the game behind the fade that
+        // leaves it; no game is played in the menus.
+        g_settings.paused = false;
+        g_settings.game_active = false;
         std::int32_t score = hud_->score();
         if (credits_->qualifies(score)) {
             switch_to("credits", position);
