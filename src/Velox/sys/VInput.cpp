@@ -155,6 +155,19 @@ Status CVInput::init(SDL_Window* window) {
     window_ = window;
     pointer_captured_ = false;
     pointer_moved_ = false;
+    if (window_) {
+        // The cursor starts where the desktop pointer is when it is over the
+        // window (no motion event says so when the window opens under it).
+        int x = 0, y = 0, left = 0, top = 0, w = 0, h = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_GetWindowPosition(window_, &left, &top);
+        SDL_GetWindowSize(window_, &w, &h);
+        if (x >= left && x < left + w && y >= top && y < top + h) {
+            pointer_x_ = x - left;
+            pointer_y_ = y - top;
+            pointer_moved_ = true;
+        }
+    }
     key_down_.fill(false);
     mouse_held_.fill(false);
     joy_held_.fill(false);
