@@ -114,10 +114,18 @@ game_window() {
     echo "$wid"
 }
 
-# The launcher: Enter presses its focused button, Start. A start that could not
-# open the display (the X server resets when its last client leaves) is tried
-# again.
-for attempt in 1 2 3; do
+# Another copy of the game of this user (another test) holds the single-instance
+# guard (without $XDG_RUNTIME_DIR, the abstract socket named after the user id).
+guard_taken() { grep -q "@QZ2_started\.$(id -u)\$" /proc/net/unix 2>/dev/null; }
+
+# The launcher: Enter presses its focused button, Start. A start that met
+# another copy (it leaves at once) or could not open the display (the X server
+# resets when its last client leaves) is tried again.
+for attempt in 1 2 3 4 5; do
+    for _ in $(seq 1200); do
+        guard_taken || break
+        sleep 0.1
+    done
     start_game
     for _ in $(seq 600); do
         xdotool search --onlyvisible --name '^Halcyra$' > /dev/null 2>&1 && break 2
@@ -125,8 +133,9 @@ for attempt in 1 2 3; do
         sleep 0.1
     done
     wait $pid
-    grep -q 'no video' "$trace" || fail "the launcher ended before its window appeared"
-    echo "attempt $attempt: no display" >> "$work/stderr.log"
+    grep -q 'no video' "$trace" || [ "$(head -n 1 "$trace")" = "exiting..." ] ||
+        fail "the launcher ended before its window appeared"
+    echo "attempt $attempt: no display, or another copy ran" >> "$work/stderr.log"
 done
 wid=$(game_window) || exit 1
 sleep 0.5
