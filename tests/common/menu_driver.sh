@@ -1,9 +1,9 @@
 # Sourced by the tests that play the real game through its menus with the mouse
 # and the keyboard (xdotool), after game_env.sh: a game folder of its own whose
 # data folder is a folder of links (so Velox.cfg and records.dat land there),
-# 800x600 with mouse factor 1 (relative moves land exactly), and helpers that
-# wait for trace lines and click interface elements by name. Set the extra
-# settings in "$game/Velox.cfg" after sourcing.
+# 800x600 (the window's pixels are the interface's) with mouse factor 1, and
+# helpers that wait for trace lines and click interface elements by name with
+# the desktop pointer. Set the extra settings in "$game/Velox.cfg" after sourcing.
 rm "$game/Velox"
 mkdir "$game/Velox"
 for entry in "$built_game"/Velox/*; do
@@ -58,29 +58,37 @@ expect_count() {
 # expect_line LINE [SECONDS]: the first occurrence.
 expect_line() { expect_count 1 "$1" "${2:-30}"; }
 
-cursor_x=0
-cursor_y=0
-# Moves the game's cursor onto an element (by relative moves, as the game reads
-# the mouse) and clicks it once the game has seen the move.
+cursor_x=-1
+cursor_y=-1
+wid=
+# Moves the desktop pointer onto an element (an absolute move in the window, as
+# the menus follow the pointer) and clicks it once the game has seen the move.
 click() {
     local at
     at=$(centre_of "$1" "$2")
     [ -n "$at" ] || fail "no element $2 in $1"
     set -- $at "$2"
-    local dx=$(($1 - cursor_x)) dy=$(($2 - cursor_y))
-    if [ $dx -ne 0 ] || [ $dy -ne 0 ]; then
+    # Coming from a level, the game first gives the pointer back (and puts it
+    # where its cursor was): a move made before that would be undone.
+    local deadline=$(($(now_ms) + 30000))
+    while [ "$(grep -cx 'input: pointer captured' "$trace")" -gt \
+        "$(grep -cx 'input: pointer released' "$trace")" ]; do
+        [ "$(now_ms)" -lt $deadline ] || fail "the pointer was not released for $3"
+        sleep 0.05
+    done
+    if [ "$1" -ne $cursor_x ] || [ "$2" -ne $cursor_y ]; then
         # The game may have been at this point before: wait for one more report
         # of it, or the click can overtake the move.
         local moves
         moves=$(grep -cxF -- "input: mouse move $1,$2" "$trace")
-        xdotool mousemove_relative -- $dx $dy
+        xdotool mousemove --window "$wid" "$1" "$2"
         expect_count $((moves + 1)) "input: mouse move $1,$2"
         cursor_x=$1
         cursor_y=$2
     fi
     xdotool click 1
     clicks=$((clicks + 1))
-    local deadline=$(($(now_ms) + 30000))
+    deadline=$(($(now_ms) + 30000))
     while [ "$(grep -c '^input: mouse up ' "$trace")" -lt $clicks ]; do
         [ "$(now_ms)" -lt $deadline ] || fail "the click on $3 did not arrive"
         sleep 0.05
@@ -94,9 +102,10 @@ start_game() {
     trace=$work/trace$1.log
     : > "$trace"
     clicks=0
-    cursor_x=0
-    cursor_y=0
-    local wid= deadline=$(($(now_ms) + 60000))
+    cursor_x=-1
+    cursor_y=-1
+    wid=
+    local deadline=$(($(now_ms) + 60000))
     # Another copy of the game on this machine (another test) holds the
     # single-instance guard: this one starts once it is free.
     while [ -z "$wid" ] && [ "$(now_ms)" -lt $deadline ]; do

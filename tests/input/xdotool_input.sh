@@ -74,15 +74,33 @@ expect_line "input: keyboard map 1"
 expect_line "input: keyboard map 0"
 [ "$(grep -c "^input: keyboard" "$trace")" -eq 6 ] || fail "unexpected keyboard commands"
 
-grep -q "input: mouse move" "$trace" && fail "a mouse at rest sent a move"
-xdotool mousemove_relative -- 10 4
-expect_line "input: mouse move 15,6"
-grep -q "^input: joystick move 0.0[0-9]*,0.0[0-9]*,15,6$" "$trace" || fail "no steering move"
+# Outside a level the cursor follows the desktop pointer, which may have been
+# over the window from the start: one move there, no more while it rests.
+[ "$(sed -n 's/^input: mouse move //p' "$trace" | sort -u | wc -l)" -le 1 ] ||
+    fail "a mouse at rest sent moves"
+# An absolute move lands exactly where the pointer is, whatever the Mouse
+# setting; the steering gets the cursor's movement.
+from=$(sed -n 's/^input: mouse move //p' "$trace" | tail -n 1)
+from=${from:-0,0}
+xdotool mousemove --window "$wid" 10 4
+expect_line "input: mouse move 10,4"
+grep -qE "^input: joystick move [-0-9.]+,[-0-9.]+,$((10 - ${from%,*})),$((4 - ${from#*,}))\$" \
+    "$trace" || fail "no steering move from $from"
+grep -q "input: pointer captured" "$trace" && fail "the pointer was captured outside a level"
 
 xdotool click 1
-expect_line "input: mouse down 0,15,6"
-expect_line "input: mouse up 0,15,6"
+expect_line "input: mouse down 0,10,4"
+expect_line "input: mouse up 0,10,4"
 [ "$(count_lines "input: keyboard fire 1")" -eq 2 ] || fail "the left button did not fire"
+
+# Alt+Enter: full screen and back, kept in Velox.cfg; the game gets no Enter.
+xdotool key alt+Return
+expect_line "window: full screen 1"
+grep -qx "FullScreen 1" "$game/Velox.cfg" || fail "full screen not kept in Velox.cfg"
+xdotool key alt+Return
+expect_line "window: full screen 0"
+grep -qx "FullScreen 0" "$game/Velox.cfg" || fail "window mode not kept in Velox.cfg"
+grep -q "input: interface key 13" "$trace" && fail "Alt+Enter typed an Enter"
 
 xdotool key Print
 expect_line "input: graphics screenshot "

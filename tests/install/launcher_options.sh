@@ -25,7 +25,7 @@ title_is Options
 click_at 344 435
 click_at 498 435
 title_is Halcyra
-grep -qx 'Frequency 44100' "$config/Velox.cfg" || fail "OK did not write $config/Velox.cfg"
+grep -qx 'BitRate 16' "$config/Velox.cfg" || fail "OK did not write $config/Velox.cfg"
 grep -q '^Sharpen' "$config/Velox.cfg" && fail "the launcher wrote the Sharpen line"
 
 # Start: the game runs with them and writes them back when it leaves.
@@ -37,8 +37,8 @@ done
 wait $pid || fail "the game failed"
 grep -qx 'launcher: start' "$trace" || fail "Start was not reported"
 grep -q '^exit in frame' "$trace" || fail "the game did not run after Start"
-grep -qx 'Frequency 44100' "$config/Velox.cfg" || fail "the game did not use the player's settings"
+grep -qx 'BitRate 16' "$config/Velox.cfg" || fail "the game did not use the player's settings"
 grep -qx 'Sharpen 0' "$config/Velox.cfg" || fail "the game did not write its settings back"
 [ -e "$prefix/share/halcyra/Velox.cfg.tmp" ] && fail "a write went into the prefix"
-grep -q 'Frequency 44100' "$prefix/share/halcyra/Velox.cfg" && fail "the shipped settings changed"
+grep -q 'BitRate 16' "$prefix/share/halcyra/Velox.cfg" && fail "the shipped settings changed"
 echo "launcher of the installed game: OK"

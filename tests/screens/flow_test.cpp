@@ -108,6 +108,18 @@ TEST_F(Flow, StartsOnTheLogoAndRestoresTheVolumeAtTheMenus) {
     EXPECT_TRUE(trace.contains("screen flow: menus ready"));
 }
 
+// The pointer may rest over the window from the start: the cursor the logo
+// saw is where the first menu's cursor is (the last of several moves).
+TEST_F(Flow, MenusStartAtTheCursorMovedDuringTheLogo) {
+    Send("mouse", "move", "10,20");
+    Frame();
+    Send("mouse", "move", "512,384");
+    ASSERT_TRUE(ToMenus());
+    EXPECT_EQ(flow_->current_name(), "main_menu");
+    EXPECT_EQ(flow_->current()->mouse_x(), 512);
+    EXPECT_EQ(flow_->current()->mouse_y(), 384);
+}
+
 TEST_F(Flow, KeyOnTheLogoSkipsOnlyInItsFirstSecond) {
     struct SCase {
         float key_at; // seconds after the logo is fully visible; < 0: no key
@@ -348,6 +360,9 @@ TEST_F(Flow, YesOnThePauseScreenRaisesLevelsOpenAndSavesIt) {
         EXPECT_EQ(g_settings.levels_open, c.expected);
         ASSERT_TRUE(Settle());
         EXPECT_EQ(flow_->current_name(), "main_menu");
+        // Back in the menus, no game is played any more (the pointer is free).
+        EXPECT_FALSE(g_settings.game_active);
+        EXPECT_FALSE(g_settings.paused);
         std::string text = ReadWholeFile(game_.records());
         std::vector<std::uint8_t> bytes(text.begin(), text.end());
         VUnscramble(bytes.data(), bytes.size());

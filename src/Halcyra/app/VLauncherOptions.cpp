@@ -179,7 +179,10 @@ void CVOptionsModel::apply_preset(CVQualityPreset preset) {
                 if (caps_.modes[i] == CVDisplayMode{768, 1024, 32})
                     mode_index = static_cast<int>(i);
     }
-    frequency_index = perfect ? 2 : good ? 1 : 0;
+    // Every preset plays at 44100 Hz: today's sound devices run at that rate or
+    // above, and the lower rates cut the high half of every sound. The list
+    // still offers them for a player who picks one by hand.
+    frequency_index = FindEntry(frequency_, 44100);
     bitrate_index = perfect ? 1 : 0;
 }
 

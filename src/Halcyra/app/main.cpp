@@ -21,9 +21,14 @@ namespace {
 constexpr const char* kTitle = "Halcyra";
 
 // The data folder of an installed game relative to the executable's folder
-// (set by the build from the install directories).
+// (set by the build from the install directories), and the one of the Debian
+// package, which keeps the program in /usr/games and the data in
+// /usr/share/games/halcyra.
 #ifndef HALCYRA_INSTALLED_DATA
 #define HALCYRA_INSTALLED_DATA "../share/halcyra"
+#endif
+#ifndef HALCYRA_GAMES_DATA
+#define HALCYRA_GAMES_DATA "../share/games/halcyra"
 #endif
 
 constexpr const char* kHelp =
@@ -44,7 +49,10 @@ constexpr const char* kHelp =
     "  settings     $XDG_CONFIG_HOME/halcyra/Velox.cfg (~/.config/halcyra/Velox.cfg)\n"
     "  records      $XDG_DATA_HOME/halcyra/records.dat (~/.local/share/halcyra/records.dat)\n"
     "  screenshots  $XDG_PICTURES_DIR, else ~/Pictures, else the records folder\n"
-    "  game data    " HALCYRA_INSTALLED_DATA " from the executable's folder\n";
+    "  game data    " HALCYRA_INSTALLED_DATA " or " HALCYRA_GAMES_DATA " from the\n"
+    "               executable's folder\n"
+    "\n"
+    "Alt+Enter switches between window and full screen.\n";
 
 // --help and --version answer and end the program; anything else is ignored.
 bool AnswerOptions(int argc, char** argv) {
@@ -73,7 +81,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
     if (AnswerOptions(argc, argv))
         return 0;
-    VEnterGameDirectory("halcyra", HALCYRA_INSTALLED_DATA);
+    VEnterGameDirectory("halcyra", {HALCYRA_INSTALLED_DATA, HALCYRA_GAMES_DATA});
 
     CVInstanceGuard guard("QZ2_started");
     if (!guard.acquired()) {

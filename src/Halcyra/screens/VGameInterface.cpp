@@ -183,6 +183,7 @@ Status CVGameInterface::update(float dt) {
 
     read_game_interface();
     read_keyboard();
+    read_mouse();
     read_game_mode();
     read_change_interface();
     read_return_interface();
@@ -319,6 +320,7 @@ void CVGameInterface::on_black() {
     if (stage_ == 5) {
         stage_ = 6;
         splash_->show(false); // the logo gives way to the main menu
+        main_menu_->mouse_move(mouse_x_, mouse_y_);
         fade_from_black();
         SetSoundVolume(saved_sound_volume_);
         return;
@@ -427,6 +429,24 @@ void CVGameInterface::read_keyboard() {
     for (const CVCommand& message : *box)
         if (message.command == "esc" && message.arguments == "0")
             toggle_pause();
+}
+
+// The cursor moves while no menu is up to see it (during the start-up logo
+// the pointer may already rest over the window): the first menu starts there.
+void CVGameInterface::read_mouse() {
+    const CVMailbox* box = g_commands.mailbox("mouse");
+    if (!box)
+        return;
+    for (const CVCommand& message : *box) {
+        if (message.command != "move")
+            continue;
+        std::vector<std::string> fields = SplitArguments(message.arguments);
+        int x = 0, y = 0;
+        if (fields.size() >= 2 && VParseInt(fields[0], x) && VParseInt(fields[1], y)) {
+            mouse_x_ = x;
+            mouse_y_ = y;
+        }
+    }
 }
 
 void CVGameInterface::toggle_pause() {
@@ -564,6 +584,10 @@ void CVGameInterface::enter_or_leave(bool playing) {
         g_settings.game_active = false;
     } else {
         // The game is over: the high scores when the score enters the table.
+        // The pause screen's "yes" resumed the game behind the fade that
+        // leaves it; no game is played in the menus.
+        g_settings.paused = false;
+        g_settings.game_active = false;
         std::int32_t score = hud_->score();
         if (credits_->qualifies(score)) {
             switch_to("credits", position);

@@ -116,6 +116,7 @@ private:
     void update_screen(CVInterface* screen, float dt);
     void read_game_interface();
     void read_keyboard();
+    void read_mouse();
     void read_game_mode();
     void read_change_interface();
     void read_return_interface();
@@ -161,6 +162,7 @@ private:
     std::string pending_;
     std::string pending_arguments_;
     int stage_ = 2;
+    int mouse_x_ = 0, mouse_y_ = 0; // the cursor of the last "mouse" "move"
     float stage_timer_ = -100.0f;
     bool in_game_ = false;
     bool playing_ = false;

@@ -59,6 +59,7 @@ Status CVApplication::init(const char* title) {
         VTrace("Can't init input\n");
         return E_FAIL;
     }
+    input_.on_full_screen_toggle([this] { toggle_full_screen(); });
     // 7. Action table: the player's copy in the user's folder (VUserPaths.h),
     // the game's own when that copy does not load.
     constexpr const char* kActions = "Velox\\Velox.act";
@@ -101,6 +102,23 @@ Status CVApplication::create_window(const char* title) {
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     return S_OK;
+}
+
+// Alt+Enter: window <-> full screen, kept in Velox.cfg at once (a window
+// closed by the desktop does not write the settings at exit).
+void CVApplication::toggle_full_screen() {
+    if (!window_)
+        return;
+    bool full = !g_settings.full_screen;
+    if (SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN : 0) != 0) {
+        VTrace("full screen %d: %s\n", full ? 1 : 0, SDL_GetError());
+        return;
+    }
+    g_settings.full_screen = full;
+    if (!full)
+        SDL_SetWindowResizable(window_, SDL_TRUE);
+    VTrace("window: full screen %d\n", full ? 1 : 0);
+    WriteConfig(VConfigFilePath());
 }
 
 void CVApplication::read_clock() {

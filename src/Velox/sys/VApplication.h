@@ -2,7 +2,9 @@
 // the exit protocol. The game controller derives from it and adds the game's
 // per-frame work after the base frame.
 //
-// The frame values it writes each frame live in core/VFrameClock.h.
+// The frame values it writes each frame live in core/VFrameClock.h. Alt+Enter
+// (seen by the input manager) switches the window between window and full
+// screen and writes the choice (FullScreen) to Velox.cfg at once.
 //
 // Test hooks (environment): VELOX_FRAME_TIME fixes the frame time in seconds.
 #pragma once
@@ -47,6 +49,7 @@ protected:
 
 private:
     Status create_window(const char* title);
+    void toggle_full_screen();
     void handle_event(const SDL_Event& event);
     bool take_window_event(SDL_Event& event);
     void read_clock();

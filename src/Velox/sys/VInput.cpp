@@ -152,8 +152,22 @@ Status CVInput::init(SDL_Window* window) {
         return E_FAIL;
     }
     sdl_joystick_ = true;
-    if (window && SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
-        VTrace("relative mouse mode unavailable: %s\n", SDL_GetError());
+    window_ = window;
+    pointer_captured_ = false;
+    pointer_moved_ = false;
+    if (window_) {
+        // The cursor starts where the desktop pointer is when it is over the
+        // window (no motion event says so when the window opens under it).
+        int x = 0, y = 0, left = 0, top = 0, w = 0, h = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_GetWindowPosition(window_, &left, &top);
+        SDL_GetWindowSize(window_, &w, &h);
+        if (x >= left && x < left + w && y >= top && y < top + h) {
+            pointer_x_ = x - left;
+            pointer_y_ = y - top;
+            pointer_moved_ = true;
+        }
+    }
     key_down_.fill(false);
     mouse_held_.fill(false);
     joy_held_.fill(false);
@@ -255,6 +269,7 @@ void CVInput::send_keyboard(const char* action, bool down) {
 }
 
 Status CVInput::update() {
+    choose_pointer_mode();
     take_events();
     if (!g_active) {
         // Nothing is sent while inactive. The queue is still emptied, or it
@@ -262,6 +277,7 @@ Status CVInput::update() {
         // (such as the click that activates the window) are forgotten; key
         // releases are kept, so a key held at deactivation sends its "0".
         raw_x_ = raw_y_ = raw_wheel_ = 0;
+        pointer_moved_ = false;
         for (const CVKeyChange& change : mouse_changes_)
             mouse_held_[change.code] = change.down;
         mouse_changes_.clear();
@@ -339,6 +355,15 @@ void CVInput::take_event(const SDL_Event& event) {
     case SDL_KEYUP: {
         if (event.key.repeat)
             break;
+        SDL_Scancode key = event.key.keysym.scancode;
+        if (event.type == SDL_KEYDOWN && (event.key.keysym.mod & KMOD_ALT) &&
+            (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER)) {
+            // Alt+Enter switches the window; its release finds the key up
+            // and sends nothing either.
+            if (full_screen_toggle_)
+                full_screen_toggle_();
+            break;
+        }
         // Text events carry no control characters: these keys type theirs.
         if (int typed = ControlKeyCode(event.key.keysym.scancode);
             typed != 0 && event.type == SDL_KEYDOWN)
@@ -356,6 +381,9 @@ void CVInput::take_event(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         raw_x_ += event.motion.xrel;
         raw_y_ += event.motion.yrel;
+        pointer_x_ = event.motion.x;
+        pointer_y_ = event.motion.y;
+        pointer_moved_ = true;
         break;
     case SDL_MOUSEWHEEL:
         raw_wheel_ += event.wheel.y;
@@ -363,6 +391,12 @@ void CVInput::take_event(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         int button = MouseButtonIndex(event.button.button);
+        // The click is where the pointer is, even when no motion came first.
+        if (event.button.x != pointer_x_ || event.button.y != pointer_y_) {
+            pointer_x_ = event.button.x;
+            pointer_y_ = event.button.y;
+            pointer_moved_ = true;
+        }
         if (button >= 0)
             mouse_changes_.push_back({button, event.type == SDL_MOUSEBUTTONDOWN});
         break;
@@ -506,15 +540,23 @@ void CVInput::update_mouse() {
     last_move_[1] = raw_y_;
     last_move_[2] = raw_wheel_;
     raw_x_ = raw_y_ = raw_wheel_ = 0;
-    float factor = g_settings.mouse + 1.0f;
-    int dx = static_cast<int>(static_cast<float>(last_move_[0]) * factor);
-    int dy = static_cast<int>(static_cast<float>(last_move_[1]) * factor);
+    int dx = 0, dy = 0;
+    if (pointer_captured_ || !window_) {
+        float factor = g_settings.mouse + 1.0f;
+        dx = static_cast<int>(static_cast<float>(last_move_[0]) * factor);
+        dy = static_cast<int>(static_cast<float>(last_move_[1]) * factor);
+        cursor_x_ += static_cast<float>(dx);
+        cursor_y_ += static_cast<float>(dy);
+        clamp_cursor();
+    } else if (pointer_moved_) {
+        float old_x = cursor_x_, old_y = cursor_y_;
+        follow_pointer();
+        dx = static_cast<int>(cursor_x_) - static_cast<int>(old_x);
+        dy = static_cast<int>(cursor_y_) - static_cast<int>(old_y);
+    }
+    pointer_moved_ = false;
     move_dx_ = dx;
     move_dy_ = dy;
-
-    cursor_x_ += static_cast<float>(dx);
-    cursor_y_ += static_cast<float>(dy);
-    clamp_cursor();
 
     if (mouse_steering_) {
         steering_x_ += dx;
@@ -540,6 +582,51 @@ void CVInput::update_mouse() {
         mouse_button(change.code, change.down);
     }
     mouse_changes_.clear();
+}
+
+void CVInput::follow_pointer() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0)
+        return;
+    cursor_x_ =
+        static_cast<float>(static_cast<long long>(pointer_x_) * g_settings.screen_width / w);
+    cursor_y_ =
+        static_cast<float>(static_cast<long long>(pointer_y_) * g_settings.screen_height / h);
+    clamp_cursor();
+}
+
+void CVInput::choose_pointer_mode() {
+    if (!window_)
+        return;
+    bool playing = g_active && g_settings.game_active && !g_settings.paused;
+    if (playing != pointer_captured_)
+        set_pointer_captured(playing);
+}
+
+void CVInput::set_pointer_captured(bool captured) {
+    pointer_captured_ = captured;
+    if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0)
+        VTrace("relative mouse mode: %s\n", SDL_GetError());
+    if (!captured && g_active) {
+        // The pointer comes back where the game's cursor is, so the cursor
+        // does not jump when it follows the pointer again.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (g_settings.screen_width > 0 && g_settings.screen_height > 0) {
+            pointer_x_ = static_cast<int>(cursor_x_ * static_cast<float>(w) /
+                                          static_cast<float>(g_settings.screen_width));
+            pointer_y_ = static_cast<int>(cursor_y_ * static_cast<float>(h) /
+                                          static_cast<float>(g_settings.screen_height));
+            SDL_WarpMouseInWindow(window_, pointer_x_, pointer_y_);
+        }
+    }
+    // Motion queued before the change belongs to the other mode.
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    raw_x_ = raw_y_ = 0;
+    pointer_moved_ = false;
+    if (trace_commands_)
+        VTraceText(captured ? "input: pointer captured\n" : "input: pointer released\n");
 }
 
 void CVInput::update_keyboard() {

@@ -22,13 +22,28 @@
 // for; the open stick unplugged hands over to another attached stick or to
 // mouse steering, and joystick mode returns when a stick is plugged in again.
 //
+// The pointer: while a level is played (the game-active flag set, not paused,
+// the window active) the mouse is captured and steers by its relative motion,
+// scaled by the Mouse setting. Everywhere else (menus, loading screen, pause
+// question, high-score entry, an inactive window) it is the desktop's pointer,
+// not grabbed: the cursor is where the pointer is over the window, mapped from
+// the window's size to ScreenWidth x ScreenHeight, and releasing it during a
+// game puts the pointer where the game's cursor was. The "mouse" commands are
+// the same in both modes.
+//
+// Alt+Enter asks the application to switch between window and full screen
+// (the handler given to on_full_screen_toggle); the Enter of it is not a key
+// press for the game.
+//
 // Rules: changes are taken from SDL's event queue (keyboard, text, mouse,
 // joystick and controller events; window events belong to the application),
 // so a key pressed and released within one frame still sends its "1" and then
 // its "0". Held keys send one "1" and one "0", never a stream. A scan code
 // shared by several actions sends the action whose name sorts first.
 //
-// Test hook (environment): VELOX_TRACE_INPUT=1 traces every command sent.
+// Test hook (environment): VELOX_TRACE_INPUT=1 traces every command sent, and
+// each change of the pointer's mode ("input: pointer captured" / "input:
+// pointer released").
 #pragma once
 
 #include "Velox/core/VStatus.h"
@@ -36,6 +51,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,9 +75,9 @@ public:
     CVInput(const CVInput&) = delete;
     CVInput& operator=(const CVInput&) = delete;
 
-    // Starts the joystick layer, puts the mouse into relative mode for the
-    // window (none in tests) and opens the first joystick when the Joystick
-    // setting is on. A missing joystick is not a failure.
+    // Starts the joystick layer, keeps the window (none in tests) whose
+    // pointer it follows or captures, and opens the first joystick when the
+    // Joystick setting is on. A missing joystick is not a failure.
     Status init(SDL_Window* window);
     // Loads the action table from a game path; the table is kept on failure.
     Status load_actions(std::string_view path);
@@ -79,6 +95,12 @@ public:
     bool mouse_steering() const { return mouse_steering_; }
     bool joystick_active() const { return joystick_active_; }
     bool has_joystick() const;
+    // True while the pointer is captured for steering (a level is played).
+    bool pointer_captured() const { return pointer_captured_; }
+    // Called when the player presses Alt+Enter.
+    void on_full_screen_toggle(std::function<void()> handler) {
+        full_screen_toggle_ = std::move(handler);
+    }
 
 private:
     struct CVKeyChange {
@@ -96,6 +118,11 @@ private:
     void enter_joystick_mode(bool on);
     void update_joystick();
     void update_mouse();
+    // Captures the pointer while a level is played, releases it otherwise.
+    void choose_pointer_mode();
+    void set_pointer_captured(bool captured);
+    // The cursor from the pointer's position in the window.
+    void follow_pointer();
     void update_keyboard();
     void joystick_button(int button, bool down);
     void mouse_button(int button, bool down);
@@ -123,6 +150,11 @@ private:
     std::vector<CVKeyChange> joy_changes_; // code = button 0 .. 3
 
     float cursor_x_ = 0, cursor_y_ = 0;
+    int pointer_x_ = 0, pointer_y_ = 0; // the desktop pointer over the window (window units)
+    bool pointer_moved_ = false;        // since the last frame
+    bool pointer_captured_ = false;
+    SDL_Window* window_ = nullptr;
+    std::function<void()> full_screen_toggle_;
     int steering_x_ = 0, steering_y_ = 0;
     bool mouse_steering_ = true;
     bool joystick_active_ = false;

@@ -6,30 +6,86 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-// The guard is an abstract Unix socket: binding a taken name fails with
-// EADDRINUSE, and the kernel frees the name when the process dies.
-CVInstanceGuard::CVInstanceGuard(const char* name) {
+namespace {
+
+// The user's runtime folder ($XDG_RUNTIME_DIR) when it is usable for the lock:
+// an absolute path to a folder of the user's own. Empty otherwise.
+std::string RuntimeFolder() {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (!folder || folder[0] != '/')
+        return {};
+    struct stat info {};
+    if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        return {};
+    return folder;
+}
+
+// A lock on the file `name` in the runtime folder: flock fails with
+// EWOULDBLOCK while another open file holds it. -1 and `taken` = true when
+// another copy holds it; -1 and `taken` = false when the file cannot be used.
+int LockRuntimeFile(const std::string& folder, const char* name, bool& taken) {
+    taken = false;
+    std::string path = folder + "/" + name;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        taken = error == EWOULDBLOCK;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// An abstract Unix socket: binding a taken name fails with EADDRINUSE, and the
+// kernel frees the name when the process dies.
+int BindAbstractName(const std::string& name) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return;
+        return -1;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::size_t length = std::min(std::strlen(name), sizeof address.sun_path - 2);
-    std::memcpy(address.sun_path + 1, name, length); // sun_path[0] == 0: abstract name
+    std::size_t length = std::min(name.size(), sizeof address.sun_path - 2);
+    std::memcpy(address.sun_path + 1, name.data(), length); // sun_path[0] == 0: abstract name
     socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
         close(fd);
-        return;
+        return -1;
     }
-    fd_ = fd;
+    return fd;
+}
+
+} // namespace
+
+// One copy per user: the lock file lives in the user's own runtime folder,
+// which no other user can write to. Without that folder (a session that has
+// none) the abstract name carries the user id; abstract names are shared by the
+// whole machine, so another user could take that name first, but never the
+// lock file.
+CVInstanceGuard::CVInstanceGuard(const char* name) {
+    if (std::string folder = RuntimeFolder(); !folder.empty()) {
+        bool taken = false;
+        fd_ = LockRuntimeFile(folder, name, taken);
+        if (fd_ >= 0 || taken)
+            return;
+        VTrace("can't lock %s/%s: %s\n", folder.c_str(), name, std::strerror(errno));
+    }
+    fd_ = BindAbstractName(std::string(name) + "." + std::to_string(getuid()));
 }
 
 CVInstanceGuard::~CVInstanceGuard() {
@@ -37,7 +93,8 @@ CVInstanceGuard::~CVInstanceGuard() {
         close(fd_);
 }
 
-bool VEnterGameDirectory(std::string_view name, std::string_view installed_data) {
+bool VEnterGameDirectory(std::string_view name,
+                         std::initializer_list<std::string_view> installed_data) {
     char* base = SDL_GetBasePath();
     if (!base) {
         VChooseUserFolders(name, false);
@@ -48,11 +105,15 @@ bool VEnterGameDirectory(std::string_view name, std::string_view installed_data)
     std::string folder = base;
     SDL_free(base);
     bool installed = false;
-    std::string data = folder + std::string(installed_data);
-    if (access((folder + "play.url").c_str(), F_OK) != 0 &&
-        access((data + "/play.url").c_str(), F_OK) == 0) {
-        folder = data;
-        installed = true;
+    if (access((folder + "play.url").c_str(), F_OK) != 0) {
+        for (std::string_view candidate : installed_data) {
+            std::string data = folder + std::string(candidate);
+            if (access((data + "/play.url").c_str(), F_OK) == 0) {
+                folder = data;
+                installed = true;
+                break;
+            }
+        }
     }
     bool ok = chdir(folder.c_str()) == 0;
     if (!ok)

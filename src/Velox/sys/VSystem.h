@@ -2,12 +2,15 @@
 // the game directory, the error message box and opening the shortcut file.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
-// Holds a system-wide name while alive. A second process asking for the same
-// name gets acquired() == false. The name is freed when the process ends, even
-// when it is killed.
+// Holds a name for the user while alive: a second process of the same user
+// asking for the same name gets acquired() == false; other users are not
+// concerned. The name is a lock on the file `name` in $XDG_RUNTIME_DIR, or,
+// without that folder, the abstract Unix socket "<name>.<user id>". It is
+// freed when the process ends, even when it is killed.
 class CVInstanceGuard {
 public:
     explicit CVInstanceGuard(const char* name);
@@ -22,11 +25,14 @@ private:
 
 // Makes the game directory the working directory, so the game finds its data
 // whatever folder it was started from: the folder of the running executable when
-// its shortcut file "play.url" is there, otherwise `installed_data` relative to
-// it (an installed game: "../share/<name>" from "<prefix>/bin"). Then chooses
-// where the files the game writes go (VUserPaths.h, `name` is the folder name in
-// the user's folders). False when it cannot enter the folder.
-bool VEnterGameDirectory(std::string_view name, std::string_view installed_data);
+// its shortcut file "play.url" is there, otherwise the first of `installed_data`
+// (folders relative to it) that holds the shortcut file (an installed game:
+// "../share/<name>" from "<prefix>/bin", or "../share/games/<name>" from
+// "/usr/games" in the layout of Debian's games). Then chooses where the files
+// the game writes go (VUserPaths.h, `name` is the folder name in the user's
+// folders). False when it cannot enter the folder.
+bool VEnterGameDirectory(std::string_view name,
+                         std::initializer_list<std::string_view> installed_data);
 
 // Shows a modal error box and writes "caption: text" to standard error; returns
 // when the user dismissed the box (or at once when no display can show it).
