@@ -43,15 +43,16 @@ std::vector<CVPointRow> ParseTable(const std::string& text, std::vector<int>& ba
     return rows;
 }
 
-// Bounds of every vertex of every part of Objects/<name>.a3d in the game directory.
-bool ModelBounds(const std::string& name, D3DXVECTOR3& lo, D3DXVECTOR3& hi) {
+// Every triangle of every part of Objects/<name>.a3d in the game directory,
+// three corners each; empty when the file is missing or unreadable.
+std::vector<D3DXVECTOR3> ModelTriangles(const std::string& name) {
     const std::string bytes =
         ReadWholeFile(fs::path(VELOX_GAME_DIR) / "Velox" / "Objects" / (name + ".a3d"));
     CVMeshData mesh;
+    std::vector<D3DXVECTOR3> corners;
     if (bytes.empty() ||
         Failed(VReadMesh(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), mesh)))
-        return false;
-    bool first = true;
+        return corners;
     std::vector<const CVMeshPartData*> parts;
     for (const CVMeshPartData& part : mesh.parts)
         parts.push_back(&part);
@@ -60,15 +61,72 @@ bool ModelBounds(const std::string& name, D3DXVECTOR3& lo, D3DXVECTOR3& hi) {
         parts.pop_back();
         for (const CVMeshPartData& child : part->children)
             parts.push_back(&child);
-        for (const CVVertex& v : part->vertices) {
-            const D3DXVECTOR3& p = v.position;
-            if (first)
-                lo = hi = p, first = false;
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
+        for (std::size_t i = 0; i + 2 < part->indices.size(); i += 3)
+            for (std::size_t k = 0; k < 3; ++k)
+                if (part->indices[i + k] < part->vertices.size())
+                    corners.push_back(part->vertices[part->indices[i + k]].position);
+        corners.resize(corners.size() / 3 * 3); // a triangle with a bad index is dropped
     }
-    return !first;
+    return corners;
+}
+
+// Bounds of every triangle corner of Objects/<name>.a3d.
+bool ModelBounds(const std::string& name, D3DXVECTOR3& lo, D3DXVECTOR3& hi) {
+    const std::vector<D3DXVECTOR3> corners = ModelTriangles(name);
+    if (corners.empty())
+        return false;
+    lo = hi = corners[0];
+    for (const D3DXVECTOR3& p : corners) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    return true;
+}
+
+D3DXVECTOR3 Sub(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Distance from p to the triangle abc (the closest point by the triangle's
+// Voronoi regions: a vertex, an edge or the face).
+float TriangleDistance(const D3DXVECTOR3& p, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
+                       const D3DXVECTOR3& c) {
+    const D3DXVECTOR3 ab = Sub(b, a), ac = Sub(c, a), ap = Sub(p, a);
+    auto at = [&](float v, float w) {
+        const D3DXVECTOR3 q{a.x + ab.x * v + ac.x * w, a.y + ab.y * v + ac.y * w,
+                            a.z + ab.z * v + ac.z * w};
+        const D3DXVECTOR3 d = Sub(p, q);
+        return std::sqrt(Dot(d, d));
+    };
+    const float d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        return at(0, 0);
+    const D3DXVECTOR3 bp = Sub(p, b);
+    const float d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3)
+        return at(1, 0);
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return at(d1 / (d1 - d3), 0);
+    const D3DXVECTOR3 cp = Sub(p, c);
+    const float d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6)
+        return at(0, 1);
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return at(0, d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+        const float w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return at(1 - w, w);
+    }
+    const float denominator = va + vb + vc;
+    if (std::fabs(denominator) < 1e-20f) // a degenerate triangle: its corners
+        return std::min({at(0, 0), at(1, 0), at(0, 1)});
+    return at(vb / denominator, vc / denominator);
 }
 
 const std::string kTable = std::string(VELOX_SOURCE_DIR) + "/data/model_points.txt";
@@ -244,6 +302,53 @@ TEST(ShipPoints, ModelsBubblesAndDebrisFaceTheWayTheGameFliesThem) {
                     b.x <= hi.x + slack && b.y <= hi.y + slack && b.z <= hi.z + slack)
             << row.model << " placed at its offset sticks out of " << parent->second;
     }
+}
+
+// Guns, engines and turrets sit on their model: every muzzle, beam and turret
+// point lies within 2 % of the model's size of one of its triangles (a muzzle
+// at a barrel's tip, a turret on its dome), every nozzle and flare within 4 %
+// (it is the centre of an engine's round mouth, as far from the metal as the
+// glowing core is wide), so shots leave the guns and trails the engines, not
+// empty space beside a reshaped hull.
+TEST(ShipPoints, GunEngineAndTurretPointsLieOnTheirModelsSurface) {
+    std::vector<int> bad;
+    const std::vector<CVPointRow> rows = ParseTable(ReadWholeFile(kTable), bad);
+    std::map<std::string, std::vector<D3DXVECTOR3>> models;
+    int checked = 0;
+    for (const CVPointRow& row : rows) {
+        if (row.kind != "muzzle" && row.kind != "nozzle" && row.kind != "flare" &&
+            row.kind != "beam" && row.kind != "turret")
+            continue;
+        if (!models.count(row.model))
+            models[row.model] = ModelTriangles(row.model);
+        const std::vector<D3DXVECTOR3>& corners = models[row.model];
+        ASSERT_FALSE(corners.empty()) << row.model << ".a3d missing in " << VELOX_GAME_DIR;
+        D3DXVECTOR3 lo, hi;
+        ASSERT_TRUE(ModelBounds(row.model, lo, hi));
+        const bool engine = row.kind == "nozzle" || row.kind == "flare";
+        const float near =
+            (engine ? 0.04f : 0.02f) * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+        float nearest = 1e30f;
+        for (std::size_t i = 0; i + 2 < corners.size() && nearest > near; i += 3)
+            nearest = std::min(
+                nearest, TriangleDistance(row.at, corners[i], corners[i + 1], corners[i + 2]));
+        EXPECT_LE(nearest, near) << row.model << " " << row.kind << " (" << row.at.x << ", "
+                                 << row.at.y << ", " << row.at.z << ") is " << nearest
+                                 << " units from the model's surface";
+        ++checked;
+    }
+    EXPECT_GT(checked, 200) << "too few gun, engine and turret points in the table";
+}
+
+// The distance itself, on a triangle in the plane z = 0: above the face, beside
+// an edge and beyond a corner.
+TEST(ShipPoints, TriangleDistanceMeasuresToFaceEdgeAndCorner) {
+    const D3DXVECTOR3 a{0, 0, 0}, b{4, 0, 0}, c{0, 4, 0};
+    EXPECT_FLOAT_EQ(TriangleDistance({1, 1, 3}, a, b, c), 3.0f);
+    EXPECT_FLOAT_EQ(TriangleDistance({2, -2, 0}, a, b, c), 2.0f);
+    EXPECT_FLOAT_EQ(TriangleDistance({3, 3, 0}, a, b, c), std::sqrt(2.0f));
+    EXPECT_FLOAT_EQ(TriangleDistance({-3, -4, 0}, a, b, c), 5.0f);
+    EXPECT_FLOAT_EQ(TriangleDistance({7, 0, 4}, a, b, c), 5.0f);
 }
 
 } // namespace
