@@ -67,9 +67,13 @@ TEST(TextureDecoder, TheFourFormatsDecodeAndOthersAreRefused) {
         {"pnm", std::string("P6\n1 1\n255\n\xFF\x00\x00", 14), 0, 0},
         {"text", "not a picture", 0, 0},
         // Found by fuzzing: a Huffman table of 591 codes (the decoder's arrays
-        // hold 256) wrote past them; the grey.jpg with a comment shows that
-        // only real tables are checked.
+        // hold 256) wrote past them, also behind fill bytes before the start
+        // of the picture; the grey.jpg with a comment shows that only real
+        // tables are checked.
         {"jpeg, table of too many codes", Seed("jpeg_huffman_table_too_long.jpg"), 0, 0},
+        {"jpeg after fill bytes, table of too many codes",
+         Seed("jpeg_huffman_table_too_long_after_fill.jpg"), 0, 0},
+        {"grey.jpg after fill bytes", "\xFF\xFF\xFF" + Seed("grey.jpg"), 8, 8},
         {"jpeg, a table's bytes in a comment", JpegWithTableInComment(), 8, 8},
         {"sun4.jpg, shipped", Seed("sun4.jpg"), 256, 256},
         // 19 bytes of a run-length TGA that claim 14409 x 14360 pixels.

@@ -49,12 +49,16 @@ bool OtherFormat(const std::uint8_t* data, std::size_t size) {
 // The walk is the decoder's: a segment is skipped by its length, the bytes
 // between segments (entropy-coded data, junk) one by one up to the next marker,
 // and every table of every "define Huffman table" segment is checked; bytes
-// past the end read as 0, as in the decoder.
+// past the end read as 0, as in the decoder. Like every marker, the start of
+// the picture may follow any number of 0xFF fill bytes.
 bool HuffmanTablesFit(const std::uint8_t* data, std::size_t size) {
-    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
+    std::size_t at = 1;
+    while (at < size && data[at] == 0xFF)
+        ++at;
+    if (size < 2 || data[0] != 0xFF || at == size || data[at] != 0xD8)
         return true; // not a JPEG
-    auto byte = [&](std::size_t at) -> std::size_t { return at < size ? data[at] : 0; };
-    std::size_t at = 2;
+    auto byte = [&](std::size_t i) -> std::size_t { return i < size ? data[i] : 0; };
+    ++at;
     while (at + 1 < size) {
         if (data[at] != 0xFF) {
             ++at;
