@@ -2,6 +2,14 @@
 // else a data file may hold) and checks what it promises: a decoded picture has
 // a size within the limits and exactly its RGBA bytes; a refused one leaves the
 // outputs alone.
+//
+// The decoder itself is compiled in here from the header libstb-dev ships, so
+// that it is instrumented: the game links Debian's prebuilt libstb, which the
+// fuzzer could neither steer into nor check. The program's own definitions take
+// the place of the shared library's.
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
 #include "Velox/render/VTextureManager.h"
 
 #include <cstddef>

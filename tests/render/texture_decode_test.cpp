@@ -37,6 +37,14 @@ std::string WideBmp(int width) {
     return bmp;
 }
 
+// grey.jpg with a comment segment after its start that holds the bytes of a
+// Huffman table of 4080 codes: a comment, skipped, not a table.
+std::string JpegWithTableInComment() {
+    std::string comment =
+        std::string("\xFF\xFE\x00\x17\xFF\xC4\x00\x13\x00", 9) + std::string(16, '\xFF');
+    return Seed("grey.jpg").insert(2, comment);
+}
+
 } // namespace
 
 TEST(TextureDecoder, TheFourFormatsDecodeAndOthersAreRefused) {
@@ -58,6 +66,16 @@ TEST(TextureDecoder, TheFourFormatsDecodeAndOthersAreRefused) {
         {"gif", std::string(gif, sizeof gif - 1), 0, 0},
         {"pnm", std::string("P6\n1 1\n255\n\xFF\x00\x00", 14), 0, 0},
         {"text", "not a picture", 0, 0},
+        // Found by fuzzing: a Huffman table of 591 codes (the decoder's arrays
+        // hold 256) wrote past them, also behind fill bytes before the start
+        // of the picture; the grey.jpg with a comment shows that only real
+        // tables are checked.
+        {"jpeg, table of too many codes", Seed("jpeg_huffman_table_too_long.jpg"), 0, 0},
+        {"jpeg after fill bytes, table of too many codes",
+         Seed("jpeg_huffman_table_too_long_after_fill.jpg"), 0, 0},
+        {"grey.jpg after fill bytes", "\xFF\xFF\xFF" + Seed("grey.jpg"), 8, 8},
+        {"jpeg, a table's bytes in a comment", JpegWithTableInComment(), 8, 8},
+        {"sun4.jpg, shipped", Seed("sun4.jpg"), 256, 256},
         // 19 bytes of a run-length TGA that claim 14409 x 14360 pixels.
         {"tiny tga, huge picture",
          std::string("\x02\x00\x0a\x00\x23\x47\x49\x46\x38\x00"

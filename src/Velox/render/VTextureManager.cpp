@@ -48,6 +48,51 @@ bool OtherFormat(const std::uint8_t* data, std::size_t size) {
     return false;
 }
 
+// Debian 12's stb_image (2.27) trusts the code counts of a JPEG's Huffman
+// tables: a table of more than 256 codes (no sound file has one) writes past
+// the decoder's arrays. Such a picture is refused before the decoder sees it.
+// The walk is the decoder's: a segment is skipped by its length, the bytes
+// between segments (entropy-coded data, junk) one by one up to the next marker,
+// and every table of every "define Huffman table" segment is checked; bytes
+// past the end read as 0, as in the decoder. Like every marker, the start of
+// the picture may follow any number of 0xFF fill bytes.
+bool HuffmanTablesFit(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 1;
+    while (at < size && data[at] == 0xFF)
+        ++at;
+    if (size < 2 || data[0] != 0xFF || at == size || data[at] != 0xD8)
+        return true; // not a JPEG
+    auto byte = [&](std::size_t i) -> std::size_t { return i < size ? data[i] : 0; };
+    ++at;
+    while (at + 1 < size) {
+        if (data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        while (at + 1 < size && data[at + 1] == 0xFF) // fill bytes
+            ++at;
+        std::size_t marker = byte(at + 1);
+        at += 2;
+        // No length: a stuffed zero, TEM, the restarts, start and end of image.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9))
+            continue;
+        std::size_t length = byte(at) << 8 | byte(at + 1);
+        if (marker == 0xC4) {
+            // Each table: its class and number, 16 code counts, the codes.
+            for (std::size_t table = at + 2; table < at + length;) {
+                std::size_t codes = 0;
+                for (std::size_t i = 1; i <= 16; ++i)
+                    codes += byte(table + i);
+                if (codes > 256)
+                    return false;
+                table += 17 + codes;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
 } // namespace
 
 void CVFreeDecodedImage::operator()(std::uint8_t* pixels) const {
@@ -56,7 +101,8 @@ void CVFreeDecodedImage::operator()(std::uint8_t* pixels) const {
 
 CVDecodedImage VDecodeImagePixels(const std::uint8_t* data, std::size_t size, int& width,
                                   int& height) {
-    if (!data || size == 0 || size > static_cast<std::size_t>(INT_MAX) || OtherFormat(data, size))
+    if (!data || size == 0 || size > static_cast<std::size_t>(INT_MAX) || OtherFormat(data, size) ||
+        !HuffmanTablesFit(data, size))
         return nullptr;
     int w = 0, h = 0, channels = 0;
     // The size first: a header that claims a huge picture is refused before the

@@ -25,7 +25,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -142,8 +141,15 @@ public:
         float spin_phase = 0;
         float spin_sign = 1;
     };
-    // The live particles, newest first (for tests and tools).
-    auto particles() const { return std::views::reverse(particles_); }
+    // The live particles, newest first (for tests and tools): a range over
+    // reverse iterators rather than std::views::reverse, which clang 14 cannot
+    // compile over a const vector with libstdc++ 12 (its ranges headers).
+    struct NewestFirst {
+        std::vector<Particle>::const_reverse_iterator first, last;
+        auto begin() const { return first; }
+        auto end() const { return last; }
+    };
+    NewestFirst particles() const { return {particles_.rbegin(), particles_.rend()}; }
     const Particle* newest_particle() const {
         return particles_.empty() ? nullptr : &particles_.back();
     }

@@ -1,0 +1,4 @@
+@pass
+blend add
+@vertex
+void main() {}

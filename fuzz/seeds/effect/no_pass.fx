@@ -1,0 +1,6 @@
+@common
+float f;
+@vertex
+void main() {}
+@fragment
+void main() {}
