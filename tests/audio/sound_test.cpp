@@ -72,6 +72,7 @@ TEST_F(SoundTest, ExclusiveRequestsGetTheirOwnSoundsSharedOnesTheFirst) {
 }
 
 TEST_F(SoundTest, PreloadedVoicesAreHandedOutWithoutLoading) {
+    const std::uint64_t files = g_load_counters.count(VLoadKind::File);
     audio_.preload("laser.wav", 1, 3);
     audio_.preload("laser.wav", 1, 2); // already there: nothing more
     const std::uint64_t loads = g_load_counters.total();
@@ -84,6 +85,15 @@ TEST_F(SoundTest, PreloadedVoicesAreHandedOutWithoutLoading) {
     }
     EXPECT_NE(voices[0], voices[1]);
     EXPECT_NE(voices[1], voices[2]);
+    EXPECT_EQ(g_load_counters.count(VLoadKind::File), files + 1) << "one read for three voices";
+    // Voices of one sample play on their own: one stops, the others go on.
+    voices[0]->play(true);
+    voices[1]->play(true);
+    voices[0]->stop();
+    EXPECT_FALSE(voices[0]->is_playing());
+    EXPECT_TRUE(voices[1]->is_playing());
+    EXPECT_EQ(voices[2]->data_size(), voices[0]->data_size());
+    voices[1]->stop();
     EXPECT_EQ(audio_.take_free("laser.wav"), nullptr) << "all three taken";
     EXPECT_EQ(audio_.take_free("long.wav"), nullptr) << "never loaded";
     EXPECT_EQ(g_load_counters.total(), loads) << "handing out loads nothing";

@@ -203,9 +203,17 @@ CVSound* CVAudio::get_sound(std::string_view name, int mode, bool exclusive) {
 }
 
 CVSound* CVAudio::load(std::string_view name, int mode, bool taken) {
+    // A further voice of a file already loaded in that mode shares its sample.
+    const CVSound* sample = nullptr;
+    for (const CVEntry& entry : sounds_)
+        if (entry.name == name && entry.sound->mode() == mode && entry.sound->has_data()) {
+            sample = entry.sound.get();
+            break;
+        }
     std::string game_path = "Velox\\Sounds\\";
     game_path += name;
-    auto sound = std::make_unique<CVSound>(VResolvePath(game_path), mode);
+    auto sound = sample ? std::make_unique<CVSound>(*sample)
+                        : std::make_unique<CVSound>(VResolvePath(game_path), mode);
     sound->set_taken(taken);
     CVSound* result = sound.get();
     sounds_.push_back({std::string(name), std::move(sound)});

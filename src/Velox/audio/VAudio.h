@@ -7,6 +7,8 @@
 //   get_sound(name, mode, false)  shared: the first sound of that name, taken or not;
 //   get_sound(name, mode, true)   exclusive: the first sound of that name that is
 //                                 not taken, or a new one; it is marked taken.
+// A new sound of a name already loaded in the same mode is a voice of its own
+// over the same sample (VSound.h): the file is read once.
 // stop_all() stops, rewinds and releases every sound for new exclusive holders.
 // Voices wanted during play are made beforehand: preload(name, mode, n) makes
 // sure n sounds of that name exist, and take_free(name) hands out one that is

@@ -123,11 +123,39 @@ CVSound::CVSound(const std::string& path, int mode) : mode_(mode) {
         alDeleteBuffers(1, &buffer); // nothing is kept of a sound that failed
         return;
     }
-    buffer_ = buffer;
-    source_ = source;
+    // The buffer goes when its last voice does (each voice's source is deleted
+    // first, which lets go of it).
+    buffer_ = std::shared_ptr<const std::uint32_t>(new std::uint32_t(buffer),
+                                                   [](const std::uint32_t* name) {
+                                                       alDeleteBuffers(1, name);
+                                                       delete name;
+                                                   });
     data_size_ = static_cast<std::uint32_t>(wave.samples.size());
     base_frequency_ = wave.format.samples_per_sec;
-    alSourcei(source_, AL_BUFFER, static_cast<ALint>(buffer_));
+    set_up_voice(source);
+}
+
+CVSound::CVSound(const CVSound& sample)
+    : buffer_(sample.buffer_), data_size_(sample.data_size_), mode_(sample.mode_),
+      base_frequency_(sample.base_frequency_), format_tag_(sample.format_tag_),
+      extra_size_(sample.extra_size_) {
+    VCountLoad(VLoadKind::Sound, "(voice)");
+    if (!buffer_ || !alcGetCurrentContext()) {
+        buffer_.reset();
+        return;
+    }
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (Failed(REFUSED(source != 0 && alIsSource(source), "alGenSources"))) {
+        buffer_.reset();
+        return;
+    }
+    set_up_voice(source);
+}
+
+void CVSound::set_up_voice(std::uint32_t source) {
+    source_ = source;
+    alSourcei(source_, AL_BUFFER, static_cast<ALint>(*buffer_));
     if (mode_ == 1) {
         alSourcei(source_, AL_SOURCE_RELATIVE, AL_FALSE);
         alSourcef(source_, AL_REFERENCE_DISTANCE, kMinDistance);
@@ -147,8 +175,7 @@ CVSound::~CVSound() {
         alSourceStop(source_);
         alDeleteSources(1, &source_);
     }
-    if (buffer_)
-        alDeleteBuffers(1, &buffer_);
+    buffer_.reset(); // deletes the buffer when this was its last voice
     alGetError();
 }
 

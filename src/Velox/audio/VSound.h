@@ -1,10 +1,14 @@
 // One loaded sample and the volume law of every sound and music player.
 //
-// A CVSound holds a whole WAVE sample in its own mixer buffer and plays it flat
+// A CVSound holds a whole WAVE sample in a mixer buffer and plays it flat
 // (mode 0) or positional (mode 1, heard in 3-D relative to the listener, full
 // volume up to distance 10, falling as 10 / distance beyond, no further fall
 // past 400). Sounds are created and owned by the sound engine (VAudio.h); the
 // rest of the game keeps plain pointers to them and never deletes them.
+//
+// Several voices of one file (the exclusive sounds of the engine) share one
+// buffer: the second constructor makes a voice of its own over another sound's
+// buffer, which lives as long as any voice uses it.
 //
 // A sound whose file is missing, unreadable or in a format the mixer does not
 // play (only 8- and 16-bit PCM, mono or stereo) has no data: it is still a valid
@@ -19,6 +23,7 @@
 #include "Velox/core/VStatus.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Volume law: a volume 0..1 as an attenuation in hundredths of a decibel,
@@ -35,8 +40,10 @@ public:
     // Loads the WAVE file at `path` (a real path) into a new buffer. Needs the
     // sound engine's mixer; without one the sound has no data.
     CVSound(const std::string& path, int mode);
+    // A new voice playing the sample of `sample` (which must have data), in the
+    // same mode; reads no file.
+    explicit CVSound(const CVSound& sample);
     virtual ~CVSound();
-    CVSound(const CVSound&) = delete;
     CVSound& operator=(const CVSound&) = delete;
 
     // Plays from the current position at the base frequency times the last
@@ -69,8 +76,11 @@ public:
     std::uint16_t extra_size() const { return extra_size_; }
 
 private:
-    std::uint32_t buffer_ = 0; // mixer buffer, 0 without data
-    std::uint32_t source_ = 0; // mixer voice, 0 without data
+    // Places the new voice `source` over the buffer and sets its mode and volume.
+    void set_up_voice(std::uint32_t source);
+
+    std::shared_ptr<const std::uint32_t> buffer_; // mixer buffer, null without data
+    std::uint32_t source_ = 0;                    // mixer voice, 0 without data
     std::uint32_t data_size_ = 0;
     int mode_ = 0;
     bool taken_ = false;
