@@ -100,7 +100,8 @@ CVGameObject* WalkFirstNear(const D3DXVECTOR3& at, float range, const CVGameObje
 TEST_F(FighterList, FirstNearAnswersAsTheWalkWhileShipsMove) {
     // A crowd flying on (some fast, one launched mid-frame, one dead, one at a
     // NaN position), asked from every ship at the two ranges the ships use,
-    // with a test that takes only some of them.
+    // with a test that takes only some of them. It grows from a few ships
+    // (searched one by one) to many (searched in the grid) as it plays.
     std::vector<std::unique_ptr<CVGameObject>> crowd;
     std::uint32_t seed = 12345;
     auto random = [&] {
@@ -112,7 +113,8 @@ TEST_F(FighterList, FirstNearAnswersAsTheWalkWhileShipsMove) {
         crowd.push_back(std::make_unique<CVGameObject>("c" + std::to_string(i)));
         crowd.back()->position = D3DXVECTOR3(random(), random(), random()) * 300.0f;
         velocity.push_back(D3DXVECTOR3(random(), random(), random()) * (i % 10 ? 3.0f : 20.0f));
-        g_fighter_list.add(crowd.back().get());
+        if (i < 40)
+            g_fighter_list.add(crowd.back().get());
     }
     crowd[7]->set_active(false);
     crowd[9]->position.y = std::nanf("");
@@ -120,6 +122,9 @@ TEST_F(FighterList, FirstNearAnswersAsTheWalkWhileShipsMove) {
     auto accept = [](CVGameObject& o) { return o.name().back() != '3' && o.name() != "c9"; };
     int found = 0;
     for (int frame = 0; frame < 12; ++frame) {
+        if (frame == 3) // the rest launch
+            for (std::size_t i = 40; i < crowd.size(); ++i)
+                g_fighter_list.add(crowd[i].get());
         for (std::size_t i = 0; i < crowd.size(); ++i) {
             // Each ship moves, then asks, as the ships' updates do in turn.
             velocity[i] += D3DXVECTOR3(random(), random(), random()) * 0.3f; // turning

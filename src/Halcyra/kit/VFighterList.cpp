@@ -13,6 +13,8 @@ constexpr float kCell = 64.0f;          // the grid's cell side
 constexpr float kGridReach = 2 * kCell; // farther searches walk the list instead
 constexpr float kMarginFactor = 1.5f;   // of the farthest move between two builds
 constexpr float kMarginSlack = 1.0f;
+// Up to this many listed objects a search walks them all: cheaper than a grid.
+constexpr std::size_t kGridFrom = 64;
 
 // For finite values; positions out of any play area share the outermost cells.
 int CellOf(float v) {
@@ -131,7 +133,12 @@ void CVFighterList::build_grid() {
         }
     }
     grid_margin_ = moved * kMarginFactor + kMarginSlack;
-    grid_.clear();
+    // The cells' lists are kept for the next build (their memory with them),
+    // unless cells left empty pile up.
+    if (grid_.size() > 4 * entries_.size())
+        grid_.clear();
+    for (auto& [key, cell] : grid_)
+        cell.clear();
     grid_strays_.clear();
     const std::size_t known = grid_positions_.size();
     grid_positions_.resize(entries_.size());
@@ -155,7 +162,8 @@ void CVFighterList::build_grid() {
 CVGameObject* CVFighterList::first_near(const D3DXVECTOR3& at, float range,
                                         const CVGameObject* self,
                                         const std::function<bool(CVGameObject&)>& accept) {
-    if (!grid_valid_ || grid_generation_ != g_commands.generation())
+    const bool small = entries_.size() <= kGridFrom;
+    if (!small && (!grid_valid_ || grid_generation_ != g_commands.generation()))
         build_grid();
     // The walk's test: a distance that is not more than the range (NaN passes).
     auto near = [&](std::size_t i) {
@@ -166,14 +174,17 @@ CVGameObject* CVFighterList::first_near(const D3DXVECTOR3& at, float range,
         const D3DXVECTOR3 offset = entry.object->position - at;
         return !(D3DXVec3LengthSq(&offset) > range * range);
     };
-    candidates_.clear();
-    const float reach = range + grid_margin_;
+    const float reach = small ? range : range + grid_margin_;
     const bool finite = std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z);
-    if (reach > kGridReach || !finite) {
+    if (small || reach > kGridReach || !finite) {
+        // In order, up to the first that is near and taken.
         for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (near(i))
-                candidates_.push_back(static_cast<std::uint32_t>(i));
-    } else {
+            if (near(i) && accept(*entries_[i].object))
+                return entries_[i].object;
+        return nullptr;
+    }
+    candidates_.clear();
+    {
         for (int x = CellOf(at.x - reach); x <= CellOf(at.x + reach); ++x)
             for (int y = CellOf(at.y - reach); y <= CellOf(at.y + reach); ++y)
                 for (int z = CellOf(at.z - reach); z <= CellOf(at.z + reach); ++z) {
