@@ -125,8 +125,9 @@ TEST_F(GameDirectory, HoldsEveryListedFile) {
                                  << Lines(missing);
 }
 
-// The shipped settings start the game at 1024x768 in a window, written exactly
-// as the game writes its settings (so the launcher's rewrite changes nothing else).
+// The shipped settings start the game at 1024x768 in a window with 44100 Hz
+// sound (a file without the key keeps the 22050 Hz default), written exactly as
+// the game writes its settings (so the launcher's rewrite changes nothing else).
 TEST(ShippedSettings, AreTheDefaultsAt1024x768Windowed) {
     const fs::path shipped = fs::path(VELOX_SOURCE_DIR) / "data" / "Velox.cfg";
     ASSERT_TRUE(fs::exists(shipped));
@@ -135,6 +136,7 @@ TEST(ShippedSettings, AreTheDefaultsAt1024x768Windowed) {
     g_settings.screen_width = 1024;
     g_settings.screen_height = 768;
     g_settings.full_screen = false;
+    g_settings.frequency = 44100;
     const std::string expected = VConfigText();
     g_settings = CVSettings();
     ASSERT_GE(ReadConfig(shipped.string()), 0);
