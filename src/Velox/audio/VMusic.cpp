@@ -425,7 +425,7 @@ private:
             played_frames_ += frames_of(buffer);
             free_.push_back(buffer);
         }
-        while (!free_.empty() && !decoder_.ended()) {
+        while (!free_.empty() && !decoder_.ended() && !quit_) {
             std::size_t frames = 0;
             if (feeder_lock) {
                 decoding_ = true;
