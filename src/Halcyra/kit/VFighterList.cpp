@@ -52,6 +52,7 @@ void CVFighterList::clear() {
     grid_valid_ = false;
     if (walking_ == 0) {
         entries_.clear();
+        grid_positions_.clear(); // the next objects have no move behind them
         dirty_ = false;
         return;
     }
