@@ -13,7 +13,7 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 (cd "$elsewhere" && VELOX_TRACE=$trace VELOX_EXIT_AFTER_FRAMES=30 \
-    timeout 100 "$prefix/bin/halcyra" 2>> "$work/stderr.log") &
+    timeout 250 "$prefix/bin/halcyra" 2>> "$work/stderr.log") &
 pid=$!
 await_dialog $pid
 

@@ -84,8 +84,14 @@ Status CVApplication::init(const char* title) {
 
 Status CVApplication::create_window(const char* title) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // A display that refused the connection for a moment (seen on a loaded
+        // machine right after another program's window went) gets one more try.
         VTrace("SDL video: %s\n", SDL_GetError());
-        return E_FAIL;
+        SDL_Delay(500);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            VTrace("SDL video: %s\n", SDL_GetError());
+            return E_FAIL;
+        }
     }
     sdl_video_ = true;
     // OpenGL 3.3 core, double-buffered, 24-bit depth; no multisampled window:
@@ -154,8 +160,10 @@ void CVApplication::handle_event(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT_CLOSE:
             // The close button: SDL sends a quit event only when no other window
-            // of the process exists, which a leftover one may prevent.
-            quit_ = true;
+            // of the process exists, which a leftover one may prevent. Only the
+            // game's own window counts (the launcher's may leave one behind).
+            if (window_ && event.window.windowID == SDL_GetWindowID(window_))
+                quit_ = true;
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
