@@ -119,15 +119,6 @@ start_game() {
         done
         if [ -z "$wid" ]; then
             wait $pid 2>/dev/null
-            # The X server refused the connection for a moment (seen once in
-            # CI right after the game before had quit): try again, once.
-            if grep -q "^SDL video: x11 not available" "$trace" && [ -z "${display_retried:-}" ]; then
-                display_retried=1
-                echo "start_game: the display refused the game; starting it again" >&2
-                : > "$trace"
-                sleep 1
-                continue
-            fi
             grep -q "launcher: autostart" "$trace" && fail "the game did not start"
         fi
     done
