@@ -26,17 +26,7 @@ fail() {
 # Milliseconds since the epoch.
 now_ms() { date +%s%3N; }
 
-# The single-instance guard of this user is held by a running copy of the game:
-# the lock on "QZ2_started" in $XDG_RUNTIME_DIR, or without that folder the
-# abstract socket named after the user id (src/Velox/sys/VSystem.h).
-guard_taken() {
-    local lock=${XDG_RUNTIME_DIR:-}/QZ2_started
-    if [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -d "$XDG_RUNTIME_DIR" ]; then
-        [ -e "$lock" ] && ! flock -n "$lock" true 2>/dev/null
-    else
-        grep -q "@QZ2_started\.$(id -u)\$" /proc/net/unix 2>/dev/null
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/instance_guard.sh"
 
 # in_order FILE LINE...: every LINE occurs in FILE as a whole line, in this order.
 in_order() {
